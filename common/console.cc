@@ -1,0 +1,30 @@
+#include "common/console.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tik {
+
+namespace {
+constexpr CodeAddress kConsoleWrite{0x0001, 0x0112};
+}  // namespace
+
+void StdoutConsole::WriteLine(std::string_view line) {
+  std::string out;
+  out.reserve(line.size() + 2);
+  out.append(line).append("\r\n");
+  std::size_t done = 0;
+  while (done < out.size()) {
+    ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw IoErrorStop{kWriteError, kConsoleWrite};
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void CapturedConsole::WriteLine(std::string_view line) {
+  text_.append(line).append("\r\n");
+}
+
+}  // namespace tik

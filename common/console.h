@@ -1,0 +1,35 @@
+// The console the programs talk to: one line per message, each ended by CR LF.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/dos_error.h"
+
+namespace tik {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Writes `line` and CR LF. A failing write stops the program with the input/output error stop.
+  virtual void WriteLine(std::string_view line) = 0;
+};
+
+// Standard output, flushed line by line so that a sysop watching a long run sees each event as
+// it happens, and a log of the console is complete up to the last line.
+class StdoutConsole : public Console {
+ public:
+  void WriteLine(std::string_view line) override;
+};
+
+// Keeps everything written, for tests and tools that look at the console afterwards.
+class CapturedConsole : public Console {
+ public:
+  void WriteLine(std::string_view line) override;
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace tik

@@ -1,0 +1,51 @@
+// DOS error numbers as the programs report them, and the input/output error stop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tik {
+
+// The codes a file service can fail with: DOS's own, the file layer's, and 150 plus a DOS
+// critical-error code for disk and device failures.
+enum DosCode : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kReadError = 100,
+  kWriteError = 101,
+  kFileNotOpen = 103,
+  kHardwareFailure = 162,
+};
+
+// Where an error stop happened, printed as "SSSS:OOOO". Each call site that can stop the program
+// owns one fixed address, so a sysop's bug report names the place.
+struct CodeAddress {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+
+// Thrown when a file operation or a console write fails where the program does not test the
+// outcome itself. Caught only at the top of a program run, which prints `RuntimeErrorLine` and
+// ends with `code` as the exit code.
+struct IoErrorStop {
+  int code;
+  CodeAddress at;
+};
+
+// Thrown at a safe point after the user asked the program to stop (Ctrl-C, SIGTERM, SIGHUP).
+struct BreakStop {};
+
+// Thrown by a program's usage text: ends the run with exit code 6.
+struct UsageStop {};
+
+// "Runtime error NNN at SSSS:OOOO." with NNN in exactly three digits.
+std::string RuntimeErrorLine(const IoErrorStop& stop);
+
+// Throws `IoErrorStop` when `code` is not `kOk`.
+void CheckIo(int code, CodeAddress at);
+
+}  // namespace tik

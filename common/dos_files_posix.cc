@@ -1,0 +1,279 @@
+#include "common/dos_files_posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/toolkit.h"
+
+namespace tik {
+
+int DosCodeFromErrno(int err, int fallback) {
+  switch (err) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case ETXTBSY:
+    case EBUSY:
+    case ELOOP:
+    case EXDEV:
+      return kAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kWriteError;
+    case EBADF:
+      return kInvalidHandle;
+    default:
+      return fallback;
+  }
+}
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+bool Lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st) == 0; }
+
+bool Present(const std::string& path) {
+  struct stat st;
+  return Lstat(path, &st);
+}
+
+// A regular file without any write permission bit: the host form of the DOS read-only attribute.
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+std::string Key(const std::string& dir, const std::string& part) { return dir + "/" + UPPER(part); }
+
+}  // namespace
+
+PosixDosFiles::PosixDosFiles(DriveRoots roots) : roots_(std::move(roots)) {}
+
+const std::map<std::string, std::string>& PosixDosFiles::Listing(const std::string& dir) {
+  auto found = listings_.find(dir);
+  if (found != listings_.end()) return found->second;
+  std::map<std::string, std::string>& listing = listings_[dir];
+  ++listings_read_;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      auto [at, fresh] = listing.emplace(UPPER(name), name);
+      // Of several spellings of one name, the smallest wins, so the choice does not depend on
+      // the order of the directory.
+      if (!fresh && name < at->second) at->second = name;
+    }
+    ::closedir(d);
+  }
+  return listing;
+}
+
+void PosixDosFiles::Learned(const std::string& dir, const std::string& leaf, bool added) {
+  auto found = listings_.find(dir);
+  if (found == listings_.end()) return;
+  if (added) {
+    found->second.emplace(UPPER(leaf), leaf);
+  } else {
+    auto entry = found->second.find(UPPER(leaf));
+    if (entry != found->second.end() && entry->second == leaf) found->second.erase(entry);
+  }
+}
+
+std::string PosixDosFiles::FindEntry(const std::string& dir, const std::string& part) {
+  if (Present(dir + "/" + part)) return part;
+  if (listings_.find(dir) == listings_.end()) {
+    for (const std::string& variant : {UPPER(part), Lower(part)})
+      if (variant != part && Present(dir + "/" + variant)) return variant;
+  }
+  const auto& listing = Listing(dir);
+  auto found = listing.find(UPPER(part));
+  // The listing may be older than the directory: trust it only for entries still there.
+  if (found != listing.end() && Present(dir + "/" + found->second)) return found->second;
+  return "";
+}
+
+PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
+  HostName host = MapDosName(name, roots_);
+  Resolved r;
+  r.dir = host.base;
+  for (std::size_t i = 0; i + 1 < host.parts.size(); ++i) {
+    std::string key = Key(r.dir, host.parts[i]);
+    auto known = directories_.find(key);
+    std::string spelling;
+    if (known != directories_.end()) {
+      spelling = known->second;
+    } else {
+      spelling = FindEntry(r.dir, host.parts[i]);
+      struct stat st;
+      if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
+          !S_ISDIR(st.st_mode)) {
+        r.error = kPathNotFound;
+        return r;
+      }
+      directories_.emplace(key, spelling);
+    }
+    r.dir += "/" + spelling;
+  }
+  if (host.parts.empty()) {
+    r.exists = Lstat(r.dir, &r.st);
+    return r;
+  }
+  const std::string& last = host.parts.back();
+  // A name this run renamed away keeps its spelling: re-creating the list must neither change
+  // it nor land on another spelling of the same name.
+  auto away = renamed_away_.find(Key(r.dir, last));
+  if (away != renamed_away_.end()) {
+    r.leaf = away->second;
+  } else {
+    r.leaf = FindEntry(r.dir, last);
+    if (r.leaf.empty()) r.leaf = last;
+  }
+  r.exists = Lstat(r.path(), &r.st);
+  return r;
+}
+
+std::string PosixDosFiles::HostPath(const std::string& name) {
+  Resolved r = Resolve(name);
+  return r.error == kOk ? r.path() : std::string();
+}
+
+DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
+  Resolved r = Resolve(name);
+  if (r.error != kOk) return {-1, r.error};
+  if (!r.exists) return {-1, kFileNotFound};
+  int fd = ::open(r.path().c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+  struct stat st;
+  // DOS opens no directory as a file; the host would.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, kAccessDenied};
+  }
+  return {fd, kOk};
+}
+
+DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
+  Resolved r = Resolve(name);
+  if (r.error != kOk) return {-1, r.error};
+  if (r.leaf.empty()) return {-1, kAccessDenied};
+  if (r.exists && ReadOnly(r.st)) return {-1, kAccessDenied};
+  std::string path = r.path();
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0 && errno == ELOOP) {
+    // The name is a symbolic link: replace the link, never write where it points.
+    if (::unlink(path.c_str()) != 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+    fd = ::open(path.c_str(), flags | O_EXCL, 0666);
+  }
+  if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+  if (!r.exists) Learned(r.dir, r.leaf, true);
+  return {fd, kOk};
+}
+
+DosResult<std::size_t> PosixDosFiles::Read(FileHandle file, char* buffer, std::size_t size) {
+  for (;;) {
+    ssize_t n = ::read(file, buffer, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), kOk};
+    if (errno != EINTR) return {0, DosCodeFromErrno(errno, kReadError)};
+  }
+}
+
+int PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(file, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? kWriteError : DosCodeFromErrno(errno, kWriteError);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return kOk;
+}
+
+int PosixDosFiles::Sync(FileHandle file) {
+  return ::fsync(file) == 0 ? kOk : DosCodeFromErrno(errno, kWriteError);
+}
+
+int PosixDosFiles::Close(FileHandle file) {
+  // Linux releases the descriptor even when close reports an error, so it is never retried.
+  return ::close(file) == 0 || errno == EINTR ? kOk : DosCodeFromErrno(errno, kWriteError);
+}
+
+int PosixDosFiles::Erase(const std::string& name) {
+  Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  if (!r.exists) return kFileNotFound;
+  if (r.leaf.empty() || ReadOnly(r.st) || S_ISDIR(r.st.st_mode)) return kAccessDenied;
+  if (::unlink(r.path().c_str()) != 0) return DosCodeFromErrno(errno, kAccessDenied);
+  Learned(r.dir, r.leaf, false);
+  return kOk;
+}
+
+int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
+  Resolved source = Resolve(from);
+  if (source.error != kOk) return source.error;
+  if (!source.exists || source.leaf.empty()) return kFileNotFound;
+  Resolved target = Resolve(to);
+  if (target.error != kOk) return target.error;
+  if (target.exists || target.leaf.empty()) return kAccessDenied;
+  // The host's rename would silently replace an existing target; DOS's fails, and so does this.
+  if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
+                  RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS)
+      return DosCodeFromErrno(errno, kAccessDenied);
+    // A file system without no-replace renames: the target was found missing just above.
+    if (::rename(source.path().c_str(), target.path().c_str()) != 0)
+      return DosCodeFromErrno(errno, kAccessDenied);
+  }
+  Learned(source.dir, source.leaf, false);
+  Learned(target.dir, target.leaf, true);
+  renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
+  return kOk;
+}
+
+bool PosixDosFiles::Exists(const std::string& name) {
+  Resolved r = Resolve(name);
+  return r.error == kOk && r.exists;
+}
+
+int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
+  Resolved r = Resolve(name);
+  if (r.error != kOk) return r.error;
+  int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosCodeFromErrno(errno, kWriteError);
+  // Some file systems cannot sync a directory at all; there is nothing more to do there.
+  int code = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS
+                 ? kOk
+                 : DosCodeFromErrno(errno, kWriteError);
+  ::close(fd);
+  return code;
+}
+
+void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
+  struct stat st;
+  if (::fstat(from, &st) != 0) return;
+  // Owner first: a change of owner clears set-id bits, which the mode then puts back. Where the
+  // process may not give the file away, it may still be able to set the group.
+  if (::fchown(to, st.st_uid, st.st_gid) != 0) (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
+  (void)::fchmod(to, st.st_mode & 07777);
+}
+
+}  // namespace tik

@@ -1,0 +1,107 @@
+#include "counterfield/counter_field.h"
+
+#include <algorithm>
+
+#include "common/toolkit.h"
+
+namespace tik {
+
+namespace {
+
+bool IsBlankOrDigit(char c) { return IsBlank(c) || IsDigit(c); }
+
+// The field's three places, from the count.
+std::string Places(Int16 count) { return NumberToText(count, 3); }
+
+Int16 Raised(Int16 count) { return count < kMaxCount ? static_cast<Int16>(count + 1) : kMaxCount; }
+
+}  // namespace
+
+std::size_t SkipAfterName(std::string_view line) {
+  std::size_t i = Pos(" ", line);
+  if (i == 0) return 0;
+  while (At(line, i) == ' ' && i < 14) ++i;
+  return i;
+}
+
+bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening) {
+  const std::size_t L = FILENAME.size();
+  if (L == 0 || line.size() < L) return false;
+  std::string_view head = line.substr(0, L);
+  if (head.find(' ') != std::string_view::npos) return false;
+  if (UPPER(head) != FILENAME) return false;
+  if (line.size() == L) return true;
+  char next = line[L];
+  return static_cast<unsigned char>(next) <= 32 || next == opening;
+}
+
+void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
+                   std::string_view DELIMITERS, Console& console) {
+  if (!BelongsToFile(FILENAME, INPUTLINE, DELIMITERS[0])) return;
+  if (WHERE <= 0) {
+    INCREMENTSTARTOFLINE(INPUTLINE, FILENAME.size(), DELIMITERS, console);
+  } else {
+    INCREMENTENDOFLINE(WHERE, INPUTLINE, console);
+  }
+}
+
+void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
+                          std::string_view DELIMITERS, Console& console) {
+  const char opening = DELIMITERS[0];
+  const char closing = DELIMITERS[1];
+  std::string& line = FILESBBSLINE;
+  // The field is sought after the name, so a name holding the opening character (FOO(1).ZIP
+  // with parentheses) does not hide it.
+  std::size_t found = line.find(opening, std::min(name_length, line.size()));
+  std::size_t L = found == std::string::npos ? 0 : found + 1;
+  Int16 COUNT = 0;
+  std::size_t insert_at;
+  if (L > 0 && At(line, L + 4) == closing && IsBlankOrDigit(At(line, L + 1)) &&
+      IsBlankOrDigit(At(line, L + 2)) && IsDigit(At(line, L + 3))) {
+    COUNT = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(L) + 1, 3)));
+    Delete(line, static_cast<long>(L), 5);
+    insert_at = L;
+  } else if (std::size_t I = SkipAfterName(line); I > 0) {
+    insert_at = I;
+  } else {
+    // The name alone: the field goes to column 14, where the lists' descriptions begin, and
+    // after one blank when the name reaches that far.
+    line.resize(std::max<std::size_t>(line.size() + 1, 13), ' ');
+    insert_at = line.size() + 1;
+  }
+  std::string COUNTSTR;
+  COUNTSTR.push_back(opening);
+  COUNTSTR.append(Places(Raised(COUNT)));
+  COUNTSTR.push_back(closing);
+  Insert(COUNTSTR, line, static_cast<long>(insert_at), std::string::npos);
+  console.WriteLine(kIncrementedLine);
+}
+
+EndFormReading READENDFORM(std::string& line) {
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  const std::size_t L = LASTPOS(':', line);
+  EndFormReading reading;
+  if (L >= 2 && At(line, L - 1) == ' ' && IsBlankOrDigit(At(line, L + 1)) &&
+      IsBlankOrDigit(At(line, L + 2)) && IsDigit(At(line, L + 3))) {
+    reading.found = true;
+    // The field's own three places, even when text follows them.
+    reading.count = STR_TO_INT(Copy(line, static_cast<long>(L) + 1, 3));
+    Delete(line, static_cast<long>(L) - 1, 5);
+  }
+  return reading;
+}
+
+void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& console) {
+  std::string& line = FILESBBSLINE;
+  EndFormReading reading = READENDFORM(line);
+  std::size_t I = SkipAfterName(line);
+  // The name alone counts as a full name area, so the field stays put from one increment to the
+  // next once the filling blanks exist.
+  if (I == 0) I = 14;
+  long W = std::max<long>(0, static_cast<long>(COLUMN) + static_cast<long>(I) - 15);
+  line.resize(static_cast<std::size_t>(W), ' ');
+  line.append(" :").append(Places(Raised(reading.count)));
+  console.WriteLine(kIncrementedLine);
+}
+
+}  // namespace tik

@@ -1,0 +1,64 @@
+// The download counter field kept inside a FILES.BBS line, in its two forms:
+//   start form  FOO.ZIP      <  7>Nice file    the opening delimiter, three places, the closing
+//   end form    FOO.ZIP      Nice file   :  7  a blank, a colon and three places ending the line
+// Counts take three places, right-justified and blank-filled, and stop at 999.
+//
+// Lines are handled whole, however long: a list line is never cut on its way through.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/console.h"
+#include "common/text.h"
+
+namespace tik {
+
+// The console line printed after every increment.
+inline constexpr std::string_view kIncrementedLine = "       Incremented successfully";
+
+// The highest count a field holds; raising it leaves it there.
+inline constexpr Int16 kMaxCount = 999;
+
+// Whether `line` is the entry of the file `FILENAME` (upper case, no path): its first
+// characters, upper-cased, are the name, none of them a blank, and the name ends there (the line
+// ends, or a blank, control character or the opening delimiter follows), so README never counts
+// for README.TXT. An empty name belongs to no line.
+bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening);
+
+// When `INPUTLINE` belongs to `FILENAME`, raises its count: in the start form when `WHERE` is 0
+// or below, else in the end form at column `WHERE`. `DELIMITERS` is the start form's pair.
+// Other lines are left untouched and nothing is printed.
+void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
+                   std::string_view DELIMITERS, Console& console);
+
+// Raises the start-form count of `FILESBBSLINE`, whose first `name_length` characters are the
+// file name. The field is sought after the name; without one, a new field with count 1 goes
+// where the description begins, at column 14 at the latest (after blanks up to column 13 when the
+// line is the name alone). Prints `kIncrementedLine`.
+void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
+                          std::string_view DELIMITERS, Console& console);
+
+// Raises the end-form count of `FILESBBSLINE`: the line (less any old field) is cut or
+// blank-filled so that a name area of 12 characters puts the field's blank at `COLUMN`, then
+// " :" and the count follow. Prints `kIncrementedLine`.
+void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& console);
+
+// What the end-form reading found.
+struct EndFormReading {
+  bool found = false;
+  Int16 count = 0;  // 0..999; three places with a blank between digits read 0
+};
+
+// The end-form reading that both programs share: removes the trailing blanks of `line`; when its
+// last colon has a blank before it and blank-or-digit, blank-or-digit, digit after it, that is a
+// field: its count is read from those three places and its five characters are deleted (blanks
+// in front of it stay).
+EndFormReading READENDFORM(std::string& line);
+
+// Where a field goes after the file name: from the first blank of `line`, the first position
+// that is not a blank, stopping at column 14 (or on the first blank itself when that lies at 14
+// or beyond). 0 when the line holds no blank.
+std::size_t SkipAfterName(std::string_view line);
+
+}  // namespace tik

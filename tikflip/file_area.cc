@@ -1,0 +1,62 @@
+#include "tikflip/file_area.h"
+
+#include "common/list_rewrite.h"
+#include "common/text.h"
+#include "common/toolkit.h"
+#include "tikflip/fix_line.h"
+
+namespace tik::tikflip {
+
+namespace {
+
+constexpr std::size_t kNameMax = 64;
+
+constexpr CodeAddress kBackupErase{0x0003, 0x0122};
+constexpr CodeAddress kRename{0x0003, 0x0139};
+constexpr RewriteSites kRewriteSites{
+    .open_backup = {0x0003, 0x0150},
+    .create = {0x0003, 0x0187},
+    .read = {0x0003, 0x01A4},
+    .write = {0x0003, 0x01D0},
+    .sync = {0x0003, 0x01E3},
+    .close_new = {0x0003, 0x01EB},
+    .close_old = {0x0003, 0x01F6},
+    .sync_directory = {0x0003, 0x01FE},
+};
+
+}  // namespace
+
+void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
+                  const std::string& DELIMITERS) {
+  const std::size_t J = Pos(" DOWNLOAD ", AREAFILELINE) + 10;
+  // Everything after the keyword, a trailing comment included, with every blank removed.
+  const std::string path = STRIP('A', ' ', Copy(AREAFILELINE, static_cast<long>(J),
+                                                static_cast<long>(AREAFILELINE.size())));
+  if (path.size() + 9 > kNameMax) {
+    // The list names would be cut short, and could name another directory's files.
+    console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));
+    return;
+  }
+  const std::string& PATH = path;
+  const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
+  const std::string FILESBBSNAME = PATH + "FILES.BBS";
+
+  if (!files.Exists(FILESBBSNAME)) {
+    console.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    return;
+  }
+  if (files.Exists(FILESBBSBACKUPNAME)) CheckIo(files.Erase(FILESBBSBACKUPNAME), kBackupErase);
+  CheckIo(files.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
+
+  ListRewrite job;
+  job.list_name = FILESBBSNAME;
+  job.backup_name = FILESBBSBACKUPNAME;
+  job.before_create = [&] { console.WriteLine(Join("       Converting ", FILESBBSNAME)); };
+  job.fix = [&](std::string& INPUTLINE) {
+    if (IsFileEntry(INPUTLINE)) FIXLINE(INPUTLINE, DELIMITERS);
+  };
+  // The backup stays: it is the sysop's way back to the end-form list.
+  RewriteFromBackup(files, job, kRewriteSites);
+}
+
+}  // namespace tik::tikflip

@@ -1,0 +1,20 @@
+// Moving a FILES.BBS entry's end-form count into the start form at columns 14 to 18:
+//   FOO.ZIP  Short text :123   becomes   FOO.ZIP      <123>Short text
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tik::tikflip {
+
+// Converts the file entry `FILESBBSLINE` in place: an end-form count found at its end is taken
+// out (with the blanks in front of it) and put, unchanged, between `DELIMITERS` after the file
+// name; an entry without one gets the count 0. A name of up to 12 characters is followed by
+// blanks up to column 13 and the field at 14; a longer first word by one blank and the field.
+// A start form already in the line is not looked for: a second conversion adds a second field.
+void FIXLINE(std::string& FILESBBSLINE, std::string_view DELIMITERS);
+
+// Whether a list line is a file entry: not empty, not beginning with a blank or "-".
+bool IsFileEntry(std::string_view line);
+
+}  // namespace tik::tikflip

@@ -1,0 +1,17 @@
+// tikflip: moves the download counts at the end of every FILES.BBS line named in AREAS.CTL to
+// the start form after the file name.
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dos_files_posix.h"
+#include "common/program.h"
+#include "tikflip/area_scan.h"
+
+int main(int argc, char** argv) {
+  tik::InstallStopSignals();
+  tik::PosixDosFiles files;
+  tik::StdoutConsole console;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return tik::tikflip::RunTikflip(tik::SplitCommandLine(args), files, console);
+}

@@ -1,0 +1,32 @@
+#include "tiklog/log_line.h"
+
+#include "common/text.h"
+#include "common/toolkit.h"
+
+namespace tik::tiklog {
+
+LoggedFile ReadLogLine(std::string_view line, bool include_display) {
+  LoggedFile logged;
+  const std::size_t I = Pos(" DL-", line);
+  const std::size_t M = Pos(" Sent-", line);
+  const std::size_t J = include_display ? Pos("MAX  Display", line) + Pos("OPUS Display", line) : 0;
+  if (line.empty()) return logged;
+  logged.counted = (line[0] == '=' && I + J > 0) || (line[0] == '+' && M > 0);
+  if (!logged.counted) return logged;
+
+  std::size_t start = I > 0 ? I + 6 : (J > 0 ? J + 13 : M + 8);
+  // The whole path text, so a name too long for the lists is noticed rather than cut.
+  std::string_view text = Copy(line, static_cast<long>(start), static_cast<long>(line.size()));
+  logged.too_long = text.size() > kNameMax;
+  const std::size_t colon = Pos(":", text);
+  std::string path = UPPER(Copy(text, static_cast<long>(colon) - 1, static_cast<long>(text.size())));
+  std::size_t split = path.find_last_of("\\:");
+  split = split == std::string::npos ? 0 : split + 1;
+  logged.FILENAME = path.substr(split);
+  path.resize(split);
+  logged.PATH = std::move(path);
+  if (logged.PATH.size() + 9 > kNameMax) logged.too_long = true;
+  return logged;
+}
+
+}  // namespace tik::tiklog

@@ -1,0 +1,90 @@
+#include "tiklog/log_pass.h"
+
+#include "common/list_rewrite.h"
+#include "common/program.h"
+#include "common/text_file.h"
+#include "counterfield/counter_field.h"
+#include "tiklog/log_line.h"
+
+namespace tik::tiklog {
+
+namespace {
+
+// Error stop addresses, one per call site.
+constexpr CodeAddress kLogRead{0x0002, 0x0041};
+constexpr CodeAddress kLogClose{0x0002, 0x0058};
+constexpr CodeAddress kTestClose{0x0002, 0x01A3};
+constexpr CodeAddress kTestErase{0x0002, 0x01B1};
+constexpr CodeAddress kRename{0x0002, 0x0262};
+constexpr CodeAddress kBackupErase{0x0002, 0x0305};
+constexpr RewriteSites kRewriteSites{
+    .open_backup = {0x0002, 0x0270},
+    .create = {0x0002, 0x0284},
+    .read = {0x0002, 0x02A2},
+    .write = {0x0002, 0x02C6},
+    .sync = {0x0002, 0x02D9},
+    .close_new = {0x0002, 0x02E1},
+    .close_old = {0x0002, 0x02EF},
+    .sync_directory = {0x0002, 0x02F7},
+};
+
+}  // namespace
+
+void LogPass::Run(FileHandle log) {
+  TextReader reader(files_, log, kLogRead);
+  std::string INPUTLINE;
+  for (;;) {
+    CheckBreak();
+    if (reader.AtEnd()) break;
+    bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
+    CHECKLOGFILELINE(INPUTLINE, cut);
+  }
+  CheckIo(files_.Close(log), kLogClose);
+}
+
+void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut) {
+  const LoggedFile logged = ReadLogLine(LOGFILELINE, settings_.INCLUDEDISPLAY);
+  // A path ending in "\" or ":" names no file; every line of the list would match it.
+  if (!logged.counted || logged.FILENAME.empty()) return;
+  const std::string& PATH = logged.PATH;
+  const std::string& FILENAME = logged.FILENAME;
+  if (logged.too_long || line_was_cut) {
+    // Cut names could be another file's or another list's: nothing is touched.
+    console_.WriteLine(Join(Join(Join("Path too long - ", PATH), FILENAME), " bypassed."));
+    return;
+  }
+  const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
+  const std::string FILESBBSNAME = PATH + "FILES.BBS";
+
+  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
+  DosResult<FileHandle> test = files_.Create(FILESBBSBACKUPNAME);
+  if (!test.ok()) {
+    console_.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    return;
+  }
+  CheckIo(files_.Close(test.value), kTestClose);
+  CheckIo(files_.Erase(FILESBBSBACKUPNAME), kTestErase);
+
+  DosResult<FileHandle> old_list = files_.OpenRead(FILESBBSNAME);
+  if (!old_list.ok()) {
+    console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
+                            " bypassed."));
+    return;
+  }
+  console_.WriteLine(Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
+  // The open list takes the backup name; reading goes on from it.
+  CheckIo(files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
+
+  ListRewrite job;
+  job.list_name = FILESBBSNAME;
+  job.backup_name = FILESBBSBACKUPNAME;
+  job.old_list = old_list.value;
+  job.fix = [&](std::string& INPUTLINE) {
+    CHECKFILENAME(settings_.COUNTLOCATION, FILENAME, INPUTLINE, settings_.DELIMITERS, console_);
+  };
+  RewriteFromBackup(files_, job, kRewriteSites);
+  // The new list is whole and on the disk: the backup has served.
+  CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
+}
+
+}  // namespace tik::tiklog

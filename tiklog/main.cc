@@ -1,0 +1,16 @@
+// tiklog: raises the download counts in the board's FILES.BBS lists from its activity log.
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dos_files_posix.h"
+#include "common/program.h"
+#include "tiklog/tiklog.h"
+
+int main(int argc, char** argv) {
+  tik::InstallStopSignals();
+  tik::PosixDosFiles files;
+  tik::StdoutConsole console;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console);
+}

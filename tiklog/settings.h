@@ -1,0 +1,34 @@
+// TIKLOG's start-up: the banner, the command line and the log file.
+//
+//   tiklog <logfile> [column] [/Sx] [/D]
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dos_files.h"
+#include "common/text.h"
+
+namespace tik::tiklog {
+
+inline constexpr char VERSION[] = "4.40";
+inline constexpr char VERSION_DATE[] = "15 September 1990";
+
+// What the command line set; read by the log pass and the counter field.
+struct Settings {
+  Int16 COUNTLOCATION = 52;     // 0: start form; 50..75: end form at that column
+  std::string DELIMITERS = "<>";  // the start form's opening and closing characters
+  bool INCLUDEDISPLAY = true;   // whether displayed files count as downloads
+};
+
+// Prints the banner, reads `params` (the command line's parameters) into `settings` and opens
+// the log, which it returns. An unusable command line or log prints the usage text and throws
+// `UsageStop`.
+FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
+                   Settings& settings);
+
+// Prints the usage text and throws `UsageStop`.
+[[noreturn]] void INSTRUCTIONS(Console& console);
+
+}  // namespace tik::tiklog

@@ -1,0 +1,17 @@
+// TIKLOG, the download counter, as a library call: the program's `main` is this and nothing
+// more, so tests run the whole program in-process against a fake disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/dos_files.h"
+
+namespace tik::tiklog {
+
+// Runs TIKLOG with the command line's parameters and returns its exit code: 0 after a complete
+// pass, 6 after the usage text, 255 after a break, else the input/output error number.
+int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console);
+
+}  // namespace tik::tiklog
