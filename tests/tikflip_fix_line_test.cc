@@ -1,0 +1,151 @@
+// FIXLINE moves an entry's end-form count into the start form at columns 14 to 18, where tiklog
+// run with column 0 finds and raises it; IsFileEntry picks the lines that get one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/toolkit.h"
+#include "counterfield/counter_field.h"
+#include "tikflip/fix_line.h"
+
+namespace tik::tikflip {
+namespace {
+
+constexpr const char* kStyles[] = {"<>", "()", "{}", "::"};
+
+struct FixCase {
+  const char* what;
+  std::string line;
+  // The converted line with the "<>" pair; the first "<" in it opens the new field, whose pair
+  // is swapped for each style in turn.
+  std::string expected;
+  // The upper-case name tiklog would count for this entry; empty where no name is tried.
+  std::string name;
+};
+
+std::vector<FixCase> FixCases() {
+  const std::string long_text(200, 'x');
+  const std::string longer_text(300, 'y');
+  return {
+      {"description at column 14", "FOO.ZIP      Some text :  5", "FOO.ZIP      <  5>Some text",
+       "FOO.ZIP"},
+      {"description at column 10 gets fill blanks up to column 13", "FOO.ZIP  Short text :123",
+       "FOO.ZIP      <123>Short text", "FOO.ZIP"},
+      {"description at column 15", "FOO.ZIP       Some text :  7", "FOO.ZIP      <  7>Some text",
+       "FOO.ZIP"},
+      {"description at column 16 keeps one of its blanks", "FOO.ZIP        Some text :  7",
+       "FOO.ZIP      <  7> Some text", "FOO.ZIP"},
+      {"12-character name", "FILENAME.ZIP Text :  1", "FILENAME.ZIP <  1>Text", "FILENAME.ZIP"},
+      {"1-character name", "A Text :  9", "A            <  9>Text", "A"},
+      {"no end form carries 0", "FOO.ZIP      Some text", "FOO.ZIP      <  0>Some text", "FOO.ZIP"},
+      {"blanks in front of the field go with it", "FOO.ZIP      Text    :  5",
+       "FOO.ZIP      <  5>Text", "FOO.ZIP"},
+      {"trailing blanks removed before the reading", "FOO.ZIP      Some text : 42   ",
+       "FOO.ZIP      < 42>Some text", "FOO.ZIP"},
+      {"no blank before the colon is no field", "FOO.ZIP      Text:  5",
+       "FOO.ZIP      <  0>Text:  5", "FOO.ZIP"},
+      {"places 1 2 read 0 and the field goes", "FOO.ZIP      Some text :1 2",
+       "FOO.ZIP      <  0>Some text", "FOO.ZIP"},
+      {"three-digit count", "FOO.ZIP      Text :999", "FOO.ZIP      <999>Text", "FOO.ZIP"},
+      {"second conversion puts a second field in front", "FOO.ZIP      <  5>Some text",
+       "FOO.ZIP      <  0><  5>Some text", "FOO.ZIP"},
+      {"heading line is a file entry", "*** New files ***", "***          <  0>New files ***", ""},
+      {"name holding the opening delimiter", "FOO(1).ZIP   Text :  4", "FOO(1).ZIP   <  4>Text",
+       "FOO(1).ZIP"},
+      {"a tab is no blank: the field goes after the first blank", "FOO.ZIP\tA long text :  5",
+       "FOO.ZIP\tA    <  5>long text", "FOO.ZIP"},
+      // The name alone: blanks up to column 13 and the field at 14, or one blank then the field
+      // after a longer name.
+      {"name alone", "FOO.ZIP", "FOO.ZIP      <  0>", "FOO.ZIP"},
+      {"name alone with trailing blanks", "FOO.ZIP     ", "FOO.ZIP      <  0>", "FOO.ZIP"},
+      {"name alone with an end form", "FOO.ZIP :  5", "FOO.ZIP      <  5>", "FOO.ZIP"},
+      {"1-character name alone", "A", "A            <  0>", "A"},
+      {"12-character name alone", "FILENAME.ZIP", "FILENAME.ZIP <  0>", "FILENAME.ZIP"},
+      {"13-character name alone", "LONGFILE.LZH1", "LONGFILE.LZH1 <  0>", "LONGFILE.LZH1"},
+      {"16-character name alone with an end form", "VERYLONGNAME.ZIP : 12",
+       "VERYLONGNAME.ZIP < 12>", "VERYLONGNAME.ZIP"},
+      // A first word of 13 characters or more: the name, one blank, the field, then whatever
+      // followed the first blank.
+      {"13-character first word", "THIRTEEN.CHAR Text :  4", "THIRTEEN.CHAR <  4>Text",
+       "THIRTEEN.CHAR"},
+      {"16-character first word keeps the blanks after its first", "VERYLONGNAME.ZIP  Text :  3",
+       "VERYLONGNAME.ZIP <  3> Text", "VERYLONGNAME.ZIP"},
+      // Text after an end-form field: the count is the field's own, not the line's last three
+      // characters.
+      {"text after the field", "FOO.ZIP      Text :  7 rev 123", "FOO.ZIP      <  7>Text rev 123",
+       "FOO.ZIP"},
+      // Lines longer than the 128-character buffer, and than 255, are converted whole.
+      {"line over 128 characters", "FOO.ZIP      " + long_text + " : 42",
+       "FOO.ZIP      < 42>" + long_text, "FOO.ZIP"},
+      {"line over 255 characters", "FOO.ZIP  " + longer_text + " :  6",
+       "FOO.ZIP      <  6>" + longer_text, "FOO.ZIP"},
+      {"line over 255 characters without an end form", "FOO.ZIP      " + longer_text,
+       "FOO.ZIP      <  0>" + longer_text, "FOO.ZIP"},
+  };
+}
+
+// `text` with the field that opens at its first "<" put in `pair`.
+std::string InStyle(std::string text, std::string_view pair) {
+  const std::size_t open = text.find('<');
+  text[open] = pair[0];
+  text[open + 4] = pair[1];
+  return text;
+}
+
+TEST(FixLineTest, MovesCountIntoStartFormInEveryStyle) {
+  for (const FixCase& row : FixCases()) {
+    for (const char* pair : kStyles) {
+      SCOPED_TRACE(std::string(row.what) + " with " + pair);
+      std::string line = row.line;
+      FIXLINE(line, pair);
+      EXPECT_EQ(line, InStyle(row.expected, pair));
+    }
+  }
+}
+
+// The two programs meet in the list: tiklog with column 0 and the same style must find the
+// field FIXLINE wrote and raise it in place, not add another.
+TEST(FixLineTest, TiklogRaisesTheConvertedField) {
+  for (const FixCase& row : FixCases()) {
+    if (row.name.empty()) continue;
+    for (const char* pair : kStyles) {
+      SCOPED_TRACE(std::string(row.what) + " with " + pair);
+      std::string line = row.line;
+      FIXLINE(line, pair);
+      CapturedConsole console;
+      CHECKFILENAME(0, row.name, line, pair, console);
+
+      std::string raised = InStyle(row.expected, pair);
+      const std::size_t open = row.expected.find('<');
+      const long count = std::stol(row.expected.substr(open + 1, 3));
+      raised.replace(open + 1, 3, NumberToText(std::min(count + 1, 999L), 3));
+      EXPECT_EQ(line, raised);
+      EXPECT_EQ(console.text(), "       Incremented successfully\r\n");
+    }
+  }
+}
+
+TEST(FixLineTest, OnlyFileEntriesAreConverted) {
+  const struct {
+    const char* line;
+    bool entry;
+  } kCases[] = {
+      {"", false},
+      {" ", false},
+      {"                               continued description", false},
+      {"-", false},
+      {"------------------------------", false},
+      {"-FOO.ZIP  Text :  5", false},
+      {"\tFOO.ZIP", true},
+      {"*** New files ***", true},
+      {"FOO.ZIP      Text", true},
+  };
+  for (const auto& row : kCases) {
+    EXPECT_EQ(IsFileEntry(row.line), row.entry) << '"' << row.line << '"';
+  }
+}
+
+}  // namespace
+}  // namespace tik::tikflip
