@@ -86,14 +86,21 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
                const std::string& DELIMITERS) {
   TextReader reader(files, AREAFILE, kAreaRead);
   std::string INPUTLINE;
-  for (;;) {
-    CheckBreak();
-    if (reader.AtEnd()) break;
-    reader.ReadLine(INPUTLINE, 128);
-    if (Pos(" DOWNLOAD ", UPPER(INPUTLINE)) > 0) {
-      UpperInPlace(INPUTLINE);
-      FINDFILEAREA(INPUTLINE, files, console, DELIMITERS);
+  try {
+    for (;;) {
+      CheckBreak();
+      if (reader.AtEnd()) break;
+      reader.ReadLine(INPUTLINE, 128);
+      if (Pos(" DOWNLOAD ", UPPER(INPUTLINE)) > 0) {
+        UpperInPlace(INPUTLINE);
+        FINDFILEAREA(INPUTLINE, files, console, DELIMITERS);
+      }
     }
+  } catch (...) {
+    // A stopped program's area file is closed by the system; a run inside a longer-lived
+    // process must not keep it open either.
+    files.Close(AREAFILE);
+    throw;
   }
   CheckIo(files.Close(AREAFILE), kAreaClose);
 }

@@ -33,11 +33,18 @@ constexpr RewriteSites kRewriteSites{
 void LogPass::Run(FileHandle log) {
   TextReader reader(files_, log, kLogRead);
   std::string INPUTLINE;
-  for (;;) {
-    CheckBreak();
-    if (reader.AtEnd()) break;
-    bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
-    CHECKLOGFILELINE(INPUTLINE, cut);
+  try {
+    for (;;) {
+      CheckBreak();
+      if (reader.AtEnd()) break;
+      bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
+      CHECKLOGFILELINE(INPUTLINE, cut);
+    }
+  } catch (...) {
+    // A stopped program's log is closed by the system; a run inside a longer-lived process
+    // must not keep it open either.
+    files_.Close(log);
+    throw;
   }
   CheckIo(files_.Close(log), kLogClose);
 }
@@ -73,7 +80,10 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   }
   console_.WriteLine(Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
   // The open list takes the backup name; reading goes on from it.
-  CheckIo(files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
+  if (int renamed = files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME); renamed != kOk) {
+    files_.Close(old_list.value);
+    CheckIo(renamed, kRename);
+  }
 
   ListRewrite job;
   job.list_name = FILESBBSNAME;
