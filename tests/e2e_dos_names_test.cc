@@ -1,0 +1,187 @@
+// The DOS names of a board's log reach the right list on the host: the drive table, the current
+// drive, ".." at a root, letter case on the host, and log names typed as Linux paths.
+#include "tests/e2e_child.h"
+
+namespace tik::e2e {
+namespace {
+
+constexpr std::string_view kList = "NEW.ARC      Fresh upload\r\nOLD.ARC      Older upload\r\n";
+constexpr std::string_view kRaised =
+    "NEW.ARC      <  1>Fresh upload\r\nOLD.ARC      Older upload\r\n";
+constexpr std::string_view kIncremented = "       Incremented successfully";
+
+std::string DownloadLine(std::string_view dos_path) {
+  return Crlf({std::string("= 14 Dec 21:05:47 MAX  DL-Z ").append(dos_path)});
+}
+
+struct MappedDownload {
+  const char* what;
+  std::vector<std::string> lists;   // host paths of lists, below the scratch directory
+  std::string target;               // the one of them the download must raise
+  const char* logged;               // the DOS path in the log line
+  std::vector<std::string> drives;  // "D=d": drive D's root is <scratch>/d
+  const char* cwd;                  // the run's current directory, below the scratch directory
+  const char* searched;             // the list name as the console shows it
+};
+
+// The drive table "D=d", ... as the environment of a run on the board in `base`.
+std::vector<std::string> DriveTable(const fs::path& base, const std::vector<std::string>& drives) {
+  std::vector<std::string> env;
+  for (const std::string& drive : drives) {
+    env.push_back(std::string("TIK_DRIVE_") + drive[0] + "=" + (base / drive.substr(2)).string());
+  }
+  return env;
+}
+
+using E2eDosNamesTest = ScratchTest;
+
+TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
+  const MappedDownload cases[] = {
+      {"drive D is the directory of TIK_DRIVE_D, not the current one",
+       {"d/UPLOAD/FILES.BBS", "elsewhere/UPLOAD/FILES.BBS"},
+       "d/UPLOAD/FILES.BBS",
+       "D:\\UPLOAD\\NEW.ARC",
+       {"D=d"},
+       "elsewhere",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"drive D without TIK_DRIVE_D is the current directory",
+       {"d/UPLOAD/FILES.BBS", "c/UPLOAD/FILES.BBS"},
+       "d/UPLOAD/FILES.BBS",
+       "D:\\UPLOAD\\NEW.ARC",
+       {"C=c"},
+       "d",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"a lower-case drive and path in the log",
+       {"d/UPLOAD/FILES.BBS"},
+       "d/UPLOAD/FILES.BBS",
+       "d:\\upload\\new.arc",
+       {"D=d"},
+       ".",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"a path without a drive lies below the current directory",
+       {"d/UPLOAD/FILES.BBS", "elsewhere/UPLOAD/FILES.BBS"},
+       "d/UPLOAD/FILES.BBS",
+       "\\UPLOAD\\NEW.ARC",
+       {"D=elsewhere"},
+       "d",
+       "\\UPLOAD\\FILES.BBS"},
+      {"\"..\" at a drive root stays at the root",
+       {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS", "UPLOAD/FILES.BBS"},
+       "board/d/UPLOAD/FILES.BBS",
+       "D:\\..\\..\\UPLOAD\\NEW.ARC",
+       {"D=board/d"},
+       "board",
+       "D:\\..\\..\\UPLOAD\\FILES.BBS"},
+      {"\"..\" on the current drive stays at the current directory",
+       {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS"},
+       "board/d/UPLOAD/FILES.BBS",
+       "\\..\\UPLOAD\\NEW.ARC",
+       {},
+       "board/d",
+       "\\..\\UPLOAD\\FILES.BBS"},
+      {"directory upload in lower case on the host",
+       {"d/upload/FILES.BBS"},
+       "d/upload/FILES.BBS",
+       "D:\\UPLOAD\\NEW.ARC",
+       {"D=d"},
+       ".",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"UPLOAD and upload both on the host: the exact spelling wins",
+       {"d/UPLOAD/FILES.BBS", "d/upload/FILES.BBS"},
+       "d/UPLOAD/FILES.BBS",
+       "D:\\UPLOAD\\NEW.ARC",
+       {"D=d"},
+       ".",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"files.bbs keeps its spelling after the rewrite",
+       {"d/UPLOAD/files.bbs"},
+       "d/UPLOAD/files.bbs",
+       "D:\\UPLOAD\\NEW.ARC",
+       {"D=d"},
+       ".",
+       "D:\\UPLOAD\\FILES.BBS"},
+      {"mixed case at every level on the host",
+       {"d/UpLoad/Files.Bbs"},
+       "d/UpLoad/Files.Bbs",
+       "D:\\upload\\NEW.ARC",
+       {"D=d"},
+       ".",
+       "D:\\UPLOAD\\FILES.BBS"},
+  };
+  int n = 0;
+  for (const MappedDownload& row : cases) {
+    SCOPED_TRACE(row.what);
+    const fs::path board = root() / std::to_string(++n);
+    for (const std::string& list : row.lists) WriteFile(board / list, kList);
+    WriteFile(board / "MAX.LOG", DownloadLine(row.logged));
+    fs::create_directories(board / row.cwd);
+    const std::vector<std::string> env = DriveTable(board, row.drives);
+    Tree expected = ReadTree(board);
+    expected[row.target] = kRaised;
+
+    ChildRun run = RunChild(kTiklog, {(board / "MAX.LOG").string(), "0"}, env, board / row.cwd);
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.console,
+              kTiklogBanner +
+                  Crlf({std::string("Searching for NEW.ARC in ") + row.searched, kIncremented}));
+    EXPECT_EQ(run.errors, "");
+    // Only the target changed: no other list, no FILES.BAK left, no list in a new spelling.
+    EXPECT_TRUE(SameTree(ReadTree(board), expected));
+  }
+}
+
+struct LogName {
+  const char* what;
+  const char* log;                  // where the log lies, below the scratch directory
+  std::string argument;             // how the sysop names it; "@" stands for the scratch path
+  std::vector<std::string> drives;  // as above
+};
+
+TEST_F(E2eDosNamesTest, LogNamedAsTheSysopTypesIt) {
+  const LogName cases[] = {
+      {"a Linux relative name climbing with ..", "log/max.log", "../log/max.log", {}},
+      {"a Linux absolute name", "log/max.log", "@/log/max.log", {}},
+      {"a DOS name on a mapped drive, whatever its case on the host",
+       "logs/Max.Log",
+       "L:\\MAX.LOG",
+       {"L=logs"}},
+      {"a DOS name on the current drive", "run/LOGS/MAX.LOG", "\\LOGS\\MAX.LOG", {}},
+  };
+  for (const LogName& row : cases) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(root() / "log");
+    fs::remove_all(root() / "logs");
+    fs::remove_all(root() / "run");
+    WriteFile(root() / "d/UPLOAD/FILES.BBS", kList);
+    WriteFile(root() / row.log, DownloadLine("D:\\UPLOAD\\NEW.ARC"));
+    fs::create_directories(root() / "run");
+    std::string argument = row.argument;
+    if (argument[0] == '@') argument = root().string() + argument.substr(1);
+    std::vector<std::string> env = DriveTable(root(), row.drives);
+    env.push_back(Drive('D', "d"));
+
+    ChildRun run = RunChild(kTiklog, {argument, "0"}, env, root() / "run");
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.console, kTiklogBanner + Crlf({"Searching for NEW.ARC in D:\\UPLOAD\\FILES.BBS",
+                                                 kIncremented}));
+    EXPECT_EQ(ReadFile(root() / "d/UPLOAD/FILES.BBS"), kRaised);
+  }
+}
+
+TEST_F(E2eDosNamesTest, MissingLogShowsTheNameAsTypedThenUsage) {
+  WriteFile(root() / "d/UPLOAD/FILES.BBS", kList);
+  fs::create_directories(root() / "run");
+
+  ChildRun run = RunChild(kTiklog, {"../log/nothere.log", "0"}, {Drive('D', "d")}, root() / "run");
+
+  EXPECT_EQ(run.exit_code, 6);
+  const std::string head =
+      kTiklogBanner + Crlf({"Unable to locate logfile - ../log/nothere.log", ""});
+  EXPECT_EQ(run.console.substr(0, head.size()), head);
+  EXPECT_EQ(ReadFile(root() / "d/UPLOAD/FILES.BBS"), kList);
+}
+
+}  // namespace
+}  // namespace tik::e2e
