@@ -148,6 +148,12 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
     if (r.leaf.empty()) r.leaf = last;
   }
   r.exists = Lstat(r.path(), &r.st);
+  // A name right below a drive root was found by no directory lookup: a drive whose root is
+  // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
+  if (!r.exists && host.parts.size() == 1) {
+    struct stat st;
+    if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) r.error = kPathNotFound;
+  }
   return r;
 }
 

@@ -1,0 +1,396 @@
+// The DOS file services on the host, run on a scratch board under /tmp: letter case, the
+// read-only attribute, renames that never replace, symbolic links, error codes, the directory
+// listing cache and the attributes a re-created list keeps.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/dos_files_posix.h"
+
+namespace tik {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PosixDosFilesTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    char scratch[] = "/tmp/tik-posix-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    root_ = scratch;
+    fs::create_directories(root_ + "/d/upload");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  // Drive D of the board is the scratch directory's "d".
+  PosixDosFiles Disk() {
+    return PosixDosFiles(
+        [root = root_](char letter) { return root + "/" + static_cast<char>(letter - 'A' + 'a'); });
+  }
+
+  std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
+
+  // A fresh host file, whatever stood under its name before.
+  void Put(const std::string& relative, const std::string& content, mode_t mode = 0644) {
+    fs::remove(Host(relative));
+    std::ofstream(Host(relative), std::ios::binary) << content;
+    ASSERT_EQ(::chmod(Host(relative).c_str(), mode), 0);
+  }
+
+  std::string Get(const std::string& relative) const {
+    std::ifstream in(Host(relative), std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+  }
+
+  // The host spellings in a directory, sorted.
+  std::vector<std::string> Entries(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Host(relative)))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The whole content of the DOS file `name`, read through `disk`; "" when it cannot be opened.
+  static std::string ReadThrough(DosFiles& disk, const std::string& name) {
+    DosResult<FileHandle> file = disk.OpenRead(name);
+    if (!file.ok()) return "";
+    std::string content;
+    char buffer[256];
+    for (;;) {
+      DosResult<std::size_t> got = disk.Read(file.value, buffer, sizeof buffer);
+      if (!got.ok() || got.value == 0) break;
+      content.append(buffer, got.value);
+    }
+    disk.Close(file.value);
+    return content;
+  }
+
+  static void WriteThrough(DosFiles& disk, const std::string& name, const std::string& content) {
+    DosResult<FileHandle> file = disk.Create(name);
+    ASSERT_TRUE(file.ok()) << name << ": " << file.error;
+    EXPECT_EQ(disk.Write(file.value, content.data(), content.size()), kOk);
+    EXPECT_EQ(disk.Close(file.value), kOk);
+  }
+
+  struct stat NewListAfterCopy(const std::string& from);
+
+  std::string root_;
+};
+
+TEST_F(PosixDosFilesTest, LookupIgnoresCaseWithExactCaseFirst) {
+  Put("d/upload/files.bbs", "lower");
+  Put("d/upload/FILES.BBS", "upper");
+  Put("d/upload/Mixed.Txt", "mixed");
+  fs::create_directories(Host("d/MaxFiles"));
+  Put("d/MaxFiles/Util.Zip", "util");
+  struct Case {
+    const char* name;
+    const char* want;  // "" when the file is not found
+  };
+  const Case cases[] = {
+      {"D:\\UPLOAD\\FILES.BBS", "upper"},  // both spellings exist: the exact one wins
+      {"D:\\UPLOAD\\files.bbs", "lower"},  // and the other exact one
+      {"d:\\Upload\\FILES.BBS", "upper"},  // a directory in another case
+      {"D:\\UPLOAD\\MIXED.TXT", "mixed"},  // neither upper nor lower case on the host
+      {"D:\\upload\\mixed.txt", "mixed"},  // asked in lower case
+      {"D:\\UPLOAD\\Mixed.Txt", "mixed"},  // asked in the host's case
+      {"D:\\MAXFILES\\UTIL.ZIP", "util"},  // a mixed-case directory on the way
+      {"d:\\maxfiles\\util.zip", "util"},  // the same in lower case
+      {"D:\\UPLOAD\\MIXED.TX", ""},        // whole names only: a shorter one
+      {"D:\\UPLOAD\\MIXED.TXT2", ""},      // and a longer one
+  };
+  // Each name once on a fresh disk, then all of them through one disk whose listings are kept.
+  for (bool shared : {false, true}) {
+    PosixDosFiles shared_disk = Disk();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << (shared ? " (listings kept)" : ""));
+      PosixDosFiles fresh_disk = Disk();
+      PosixDosFiles& disk = shared ? shared_disk : fresh_disk;
+      EXPECT_EQ(ReadThrough(disk, c.name), c.want);
+      EXPECT_EQ(disk.Exists(c.name), *c.want != '\0');
+    }
+  }
+}
+
+TEST_F(PosixDosFilesTest, NewFileTakesSpellingGiven) {
+  PosixDosFiles disk = Disk();
+  EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\NewFile.Txt"));  // the listing is read here
+  WriteThrough(disk, "D:\\UPLOAD\\NewFile.Txt", "one");
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"NewFile.Txt"}));
+  // Later names for it find the new file, never a second spelling.
+  EXPECT_TRUE(disk.Exists("D:\\UPLOAD\\NEWFILE.TXT"));
+  WriteThrough(disk, "D:\\UPLOAD\\NEWFILE.TXT", "two");
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"NewFile.Txt"}));
+  EXPECT_EQ(Get("d/upload/NewFile.Txt"), "two");
+}
+
+TEST_F(PosixDosFilesTest, RewrittenListKeepsHostSpelling) {
+  Put("d/upload/files.bbs", "old");
+  PosixDosFiles disk = Disk();
+  // The steps of a rewrite: prove the directory, keep the old list as FILES.BAK, write the new
+  // list, drop the backup.
+  WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
+  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+  ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "old");
+  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
+  WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "new");
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK", "files.bbs"}));
+  // Putting the old list back after a failure lands on the same spelling.
+  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS"), kOk);
+  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BAK", "D:\\UPLOAD\\FILES.BBS"), kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"files.bbs"}));
+  EXPECT_EQ(Get("d/upload/files.bbs"), "old");
+}
+
+TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
+  for (const char* existing : {"FILES.BAK", "files.bak", "Files.Bak"}) {
+    SCOPED_TRACE(existing);
+    fs::remove_all(Host("d/upload"));
+    fs::create_directories(Host("d/upload"));
+    Put("d/upload/FILES.BBS", "list");
+    Put(std::string("d/upload/") + existing, "backup");
+    PosixDosFiles disk = Disk();
+    EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
+    EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
+    EXPECT_EQ(Get(std::string("d/upload/") + existing), "backup");
+    EXPECT_EQ(Entries("d/upload").size(), 2u);
+  }
+  // A directory in the way is an existing name too.
+  fs::create_directories(Host("d/upload/FILES.OLD"));
+  PosixDosFiles disk = Disk();
+  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
+  EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
+}
+
+TEST_F(PosixDosFilesTest, DirectoryIsNoFile) {
+  fs::create_directories(Host("d/upload/FILES.BBS"));
+  PosixDosFiles disk = Disk();
+  EXPECT_EQ(disk.OpenRead("D:\\UPLOAD\\FILES.BBS").error, kAccessDenied);
+  EXPECT_EQ(disk.OpenRead("D:\\UPLOAD").error, kAccessDenied);
+  EXPECT_EQ(disk.Create("D:\\UPLOAD\\FILES.BBS").error, kAccessDenied);
+  EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS"), kAccessDenied);
+  EXPECT_TRUE(disk.Exists("D:\\UPLOAD\\FILES.BBS"));  // directories count as entries
+  EXPECT_TRUE(fs::is_directory(Host("d/upload/FILES.BBS")));
+}
+
+TEST_F(PosixDosFilesTest, CreateReplacesSymbolicLinkNotItsTarget) {
+  struct Case {
+    const char* name;
+    std::function<void(PosixDosFilesTest&)> make_target;
+    std::function<void(PosixDosFilesTest&)> check_target;
+  };
+  const Case cases[] = {
+      {"LinkToFile", [](PosixDosFilesTest& t) { t.Put("target", "secret"); },
+       [](PosixDosFilesTest& t) { EXPECT_EQ(t.Get("target"), "secret"); }},
+      {"LinkToReadOnlyFile", [](PosixDosFilesTest& t) { t.Put("target", "secret", 0444); },
+       [](PosixDosFilesTest& t) { EXPECT_EQ(t.Get("target"), "secret"); }},
+      {"DanglingLink", [](PosixDosFilesTest&) {},
+       [](PosixDosFilesTest& t) { EXPECT_FALSE(fs::exists(t.Host("target"))); }},
+      {"LinkToDirectory", [](PosixDosFilesTest& t) { fs::create_directories(t.Host("target")); },
+       [](PosixDosFilesTest& t) { EXPECT_TRUE(fs::is_empty(t.Host("target"))); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Host("target"));
+    fs::remove(Host("d/upload/FILES.BAK"));
+    c.make_target(*this);
+    fs::create_symlink(Host("target"), Host("d/upload/FILES.BAK"));
+    PosixDosFiles disk = Disk();
+    WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "new");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Host("d/upload/FILES.BAK"))));
+    EXPECT_EQ(Get("d/upload/FILES.BAK"), "new");
+    c.check_target(*this);
+  }
+}
+
+TEST_F(PosixDosFilesTest, ReadOnlyFileCannotBeCreatedOverOrErased) {
+  // Whoever runs the program, root included: no write bit means read-only, as on DOS.
+  struct Case {
+    mode_t mode;
+    bool read_only;
+  };
+  const Case cases[] = {{0444, true},  {0400, true},  {0555, true}, {0000, true},
+                        {0644, false}, {0200, false}, {0620, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.mode);
+    Put("d/upload/FILES.BAK", "backup", c.mode);
+    PosixDosFiles disk = Disk();
+    DosResult<FileHandle> created = disk.Create("D:\\UPLOAD\\FILES.BAK");
+    if (created.ok()) disk.Close(created.value);
+    EXPECT_EQ(created.error, c.read_only ? kAccessDenied : kOk);
+    EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), c.read_only ? kAccessDenied : kOk);
+    ASSERT_EQ(fs::exists(Host("d/upload/FILES.BAK")), c.read_only);
+    if (c.read_only) {
+      ::chmod(Host("d/upload/FILES.BAK").c_str(), 0644);
+      EXPECT_EQ(Get("d/upload/FILES.BAK"), "backup");
+    }
+  }
+}
+
+TEST_F(PosixDosFilesTest, ReadOnlyFileCanBeRenamed) {
+  Put("d/upload/FILES.BBS", "list", 0444);
+  PosixDosFiles disk = Disk();
+  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
+  EXPECT_EQ(Get("d/upload/FILES.BAK"), "list");
+  EXPECT_EQ(fs::status(Host("d/upload/FILES.BAK")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
+  Put("d/upload/FILES.BBS", "list");
+  PosixDosFiles disk = Disk();
+  struct Case {
+    const char* what;
+    std::function<int()> op;
+    int want;
+  };
+  const Case cases[] = {
+      {"open missing file", [&] { return disk.OpenRead("D:\\UPLOAD\\NONE.ZIP").error; },
+       kFileNotFound},
+      {"open in missing directory", [&] { return disk.OpenRead("D:\\NONE\\FILES.BBS").error; },
+       kPathNotFound},
+      {"open below a file", [&] { return disk.OpenRead("D:\\UPLOAD\\FILES.BBS\\X").error; },
+       kPathNotFound},
+      {"open missing drive root", [&] { return disk.OpenRead("E:\\FILES.BBS").error; },
+       kPathNotFound},
+      {"create in missing directory", [&] { return disk.Create("D:\\NONE\\FILES.BAK").error; },
+       kPathNotFound},
+      {"erase missing file", [&] { return disk.Erase("D:\\UPLOAD\\FILES.BAK"); }, kFileNotFound},
+      {"erase in missing directory", [&] { return disk.Erase("D:\\NONE\\FILES.BAK"); },
+       kPathNotFound},
+      {"rename missing file",
+       [&] { return disk.Rename("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"); }, kFileNotFound},
+      {"rename in missing directory",
+       [&] { return disk.Rename("D:\\NONE\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
+      {"rename into missing directory",
+       [&] { return disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
+      {"sync missing directory", [&] { return disk.SyncDirectoryOf("D:\\NONE\\FILES.BBS"); },
+       kPathNotFound},
+      {"sync existing directory", [&] { return disk.SyncDirectoryOf("D:\\UPLOAD\\FILES.BBS"); },
+       kOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.op(), c.want);
+  }
+  EXPECT_FALSE(disk.Exists("D:\\NONE\\FILES.BBS"));
+  EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BBS\\X"));
+  EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
+}
+
+TEST(DosCodeFromErrnoTest, MapsHostErrorsToDosCodes) {
+  struct Case {
+    int err;
+    const char* name;
+    int want;
+  };
+  const Case cases[] = {
+      {ENOENT, "ENOENT", kFileNotFound},     {ENOTDIR, "ENOTDIR", kPathNotFound},
+      {EMFILE, "EMFILE", kTooManyOpenFiles}, {ENFILE, "ENFILE", kTooManyOpenFiles},
+      {EACCES, "EACCES", kAccessDenied},     {EPERM, "EPERM", kAccessDenied},
+      {EROFS, "EROFS", kAccessDenied},       {EISDIR, "EISDIR", kAccessDenied},
+      {EEXIST, "EEXIST", kAccessDenied},     {ENOSPC, "ENOSPC", kWriteError},
+      {EDQUOT, "EDQUOT", kWriteError},       {EFBIG, "EFBIG", kWriteError},
+      {EBADF, "EBADF", kInvalidHandle},      {EIO, "EIO (fallback)", kReadError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DosCodeFromErrno(c.err, kReadError), c.want);
+  }
+  EXPECT_EQ(DosCodeFromErrno(EIO, kWriteError), kWriteError);
+}
+
+TEST_F(PosixDosFilesTest, LargeDirectoryIsListedAtMostOnce) {
+  // An upload directory of 20,000 files whose list is spelled in lower case: every download
+  // looks for the missing FILES.BAK, creates and erases it, and rewrites the list.
+  for (int i = 0; i < 20'000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d/upload/f%05d.zip", i);
+    ::close(::open(Host(name).c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  Put("d/upload/files.bbs", "list");
+  PosixDosFiles disk = Disk();
+  for (int download = 0; download < 50; ++download) {
+    SCOPED_TRACE(download);
+    ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BAK"));
+    WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
+    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+    ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "list");
+    ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+    WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "list");
+    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+    ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\F99999.ZIP"));
+    ASSERT_TRUE(disk.Exists("D:\\UPLOAD\\F00042.ZIP"));
+  }
+  EXPECT_LE(disk.listings_read(), 1);
+  EXPECT_TRUE(fs::exists(Host("d/upload/files.bbs")));
+  EXPECT_FALSE(fs::exists(Host("d/upload/FILES.BBS")));
+  EXPECT_EQ(Entries("d/upload").size(), 20'001u);
+}
+
+// A new list given the attributes of the list `from` (a host file in the upload directory),
+// then written; returns the new list's status.
+struct stat PosixDosFilesTest::NewListAfterCopy(const std::string& from) {
+  PosixDosFiles disk = Disk();
+  DosResult<FileHandle> old_list = disk.OpenRead("D:\\UPLOAD\\" + from);
+  DosResult<FileHandle> new_list = disk.Create("D:\\UPLOAD\\FILES.NEW");
+  EXPECT_TRUE(old_list.ok() && new_list.ok());
+  disk.CopyAttributes(old_list.value, new_list.value);
+  // The list is written after its attributes are set: a read-only list still gets its lines.
+  EXPECT_EQ(disk.Write(new_list.value, "data", 4), kOk);
+  disk.Close(old_list.value);
+  disk.Close(new_list.value);
+  EXPECT_EQ(Get("d/upload/FILES.NEW"), "data");
+  struct stat st {};
+  EXPECT_EQ(::stat(Host("d/upload/FILES.NEW").c_str(), &st), 0);
+  return st;
+}
+
+TEST_F(PosixDosFilesTest, NewListKeepsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  for (mode_t mode : {mode_t{0664}, mode_t{0444}, mode_t{0600}, mode_t{02664}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << mode);
+    fs::remove(Host("d/upload/FILES.NEW"));
+    Put("d/upload/files.bbs", "list");
+    ASSERT_EQ(::chown(Host("d/upload/files.bbs").c_str(), 12345, 12345), 0);
+    ASSERT_EQ(::chmod(Host("d/upload/files.bbs").c_str(), mode), 0);
+    struct stat st = NewListAfterCopy("files.bbs");
+    EXPECT_EQ(st.st_uid, 12345u);
+    EXPECT_EQ(st.st_gid, 12345u);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+TEST_F(PosixDosFilesTest, NewListKeepsModeOfOwnList) {
+  // Any user may set the mode of the files it owns; a read-only list stays read-only.
+  for (mode_t mode : {mode_t{0664}, mode_t{0444}, mode_t{0640}}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << mode);
+    fs::remove(Host("d/upload/FILES.NEW"));
+    Put("d/upload/files.bbs", "list", mode);
+    struct stat st = NewListAfterCopy("files.bbs");
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+}  // namespace
+}  // namespace tik

@@ -1,0 +1,277 @@
+// Reading and writing lists and logs line by line: CR and CR LF end lines, a lone LF does not,
+// Ctrl-Z ends the file, long lines are cut, and every line written ends with CR LF.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "tests/fake_dos_files.h"
+
+namespace tik {
+namespace {
+
+using tik::testing::FakeDosFiles;
+
+constexpr CodeAddress kReadSite{0x0003, 0x01A4};
+constexpr CodeAddress kWriteSite{0x0003, 0x01C8};
+
+// A disk whose reads hand back at most `chunk` bytes at a time, as a pipe or a slow network
+// mount may, so a CR LF can arrive split across two reads.
+class ChunkedDosFiles : public FakeDosFiles {
+ public:
+  explicit ChunkedDosFiles(std::size_t chunk) : chunk_(chunk) {}
+  DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override {
+    return FakeDosFiles::Read(file, buffer, std::min(size, chunk_));
+  }
+
+ private:
+  std::size_t chunk_;
+};
+
+struct Line {
+  std::string text;
+  bool cut;
+  bool operator==(const Line&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+  return out << "{\"" << line.text << "\"" << (line.cut ? " cut" : "") << "}";
+}
+
+// Every line up to the end, as the rewrite loop reads them: while not at the end, read one.
+std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t max) {
+  DosResult<FileHandle> file = disk.OpenRead(name);
+  EXPECT_TRUE(file.ok());
+  TextReader reader(disk, file.value, kReadSite);
+  std::vector<Line> lines;
+  while (!reader.AtEnd()) {
+    Line line;
+    line.cut = reader.ReadLine(line.text, max);
+    lines.push_back(line);
+    if (lines.size() > 100) break;  // a reader that never reaches its end
+  }
+  // Reading at the end yields an empty line, however often.
+  for (int i = 0; i < 2; ++i) {
+    std::string line = "stale";
+    EXPECT_FALSE(reader.ReadLine(line, max));
+    EXPECT_EQ(line, "");
+    EXPECT_TRUE(reader.AtEnd());
+  }
+  return lines;
+}
+
+TEST(TextReaderTest, LineEndsCtrlZAndCutsInEveryReadSize) {
+  const std::size_t npos = std::string::npos;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::size_t max;
+    std::vector<Line> want;
+  };
+  const Case cases[] = {
+      {"CrLf", "A\r\nBB\r\n", npos, {{"A", false}, {"BB", false}}},
+      {"CrAlone", "A\rBB\r", npos, {{"A", false}, {"BB", false}}},
+      {"LoneLfIsOrdinary", "A\nB\r\nC\n", npos, {{"A\nB", false}, {"C\n", false}}},
+      {"OnlyOneLfBelongsToLineEnd", "A\r\n\nB\r\n", npos, {{"A", false}, {"\nB", false}}},
+      {"CrCrLf", "A\r\r\nB", npos, {{"A", false}, {"", false}, {"B", false}}},
+      {"LfCr", "A\n\rB", npos, {{"A\n", false}, {"B", false}}},
+      {"EmptyLines", "\r\n\r\n", npos, {{"", false}, {"", false}}},
+      {"LastLineWithoutLineEnd", "A\r\nB", npos, {{"A", false}, {"B", false}}},
+      {"EmptyFile", "", npos, {}},
+      {"CtrlZEndsFile",
+       "A\r\nB\x1a"
+       "C\r\nD\r\n",
+       npos,
+       {{"A", false}, {"B", false}}},
+      {"CtrlZAfterLineEnd", "A\r\n\x1a\r\nB", npos, {{"A", false}}},
+      {"CtrlZFirst",
+       "\x1a"
+       "A\r\n",
+       npos,
+       {}},
+      {"OtherControlsOrdinary",
+       std::string("A\tB\x1b\x00\r\n", 7),
+       npos,
+       {{std::string("A\tB\x1b\x00", 5), false}}},
+      {"LongLineCut", "ABCDEF\r\nGH\r\n", 3, {{"ABC", true}, {"GH", false}}},
+      {"ExactlyMaxNotCut", "ABC\r\nDEFG", 3, {{"ABC", false}, {"DEF", true}}},
+      {"CutRestSkippedUpToCtrlZ", "ABCD\x1aXY\r\n", 3, {{"ABC", true}}},
+      {"CutRestHoldsLoneLf", "AB\nCD\r\nE", 2, {{"AB", true}, {"E", false}}},
+      {"MaxZero", "AB\r\n\r\n", 0, {{"", true}, {"", false}}},
+  };
+  for (const Case& c : cases) {
+    for (std::size_t chunk :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << chunk << " bytes per read");
+      ChunkedDosFiles disk(chunk);
+      disk.AddFile("LIST.TXT", c.content);
+      EXPECT_EQ(ReadAll(disk, "LIST.TXT", c.max), c.want);
+    }
+  }
+}
+
+TEST(TextReaderTest, AtEndInFrontOfCtrlZ) {
+  FakeDosFiles disk;
+  disk.AddFile("LIST.TXT",
+               "A\r\n\x1a"
+               "B\r\n");
+  DosResult<FileHandle> file = disk.OpenRead("LIST.TXT");
+  TextReader reader(disk, file.value, kReadSite);
+  EXPECT_FALSE(reader.AtEnd());
+  std::string line;
+  reader.ReadLine(line);
+  EXPECT_EQ(line, "A");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(TextReaderTest, NothingAfterCtrlZIsRead) {
+  // One byte per read: the Ctrl-Z arrives with read 5. A read after it would fail, and must
+  // never be made.
+  ChunkedDosFiles disk(1);
+  disk.AddFile("LIST.TXT",
+               "A\r\nB\x1a"
+               "CDEF\r\n");
+  disk.FailCall(DosOp::kRead, 6, kReadError);
+  DosResult<FileHandle> file = disk.OpenRead("LIST.TXT");
+  TextReader reader(disk, file.value, kReadSite);
+  std::string line;
+  while (!reader.AtEnd()) reader.ReadLine(line);
+  reader.ReadLine(line);
+  EXPECT_EQ(line, "");
+  EXPECT_EQ(
+      std::count(disk.calls().begin(), disk.calls().end(), "read " + std::to_string(file.value)),
+      5);
+}
+
+TEST(TextReaderTest, LinesLongerThanBufferAreWholeOrCut) {
+  const std::string huge(200'000, 'x');
+  FakeDosFiles disk;
+  disk.AddFile("FILES.BBS", huge + "\r\n" + huge + "\r\nTAIL");
+  DosResult<FileHandle> file = disk.OpenRead("FILES.BBS");
+  TextReader reader(disk, file.value, kReadSite);
+  std::string line;
+  EXPECT_FALSE(reader.ReadLine(line));  // no maximum: a list line is carried through whole
+  EXPECT_EQ(line, huge);
+  EXPECT_TRUE(reader.ReadLine(line, 128));  // a log line is seen as its first 128 characters
+  EXPECT_EQ(line, huge.substr(0, 128));
+  EXPECT_FALSE(reader.ReadLine(line, 128));
+  EXPECT_EQ(line, "TAIL");
+  EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(TextReaderTest, LineEndAtBufferBoundaryIsOneLineEnd) {
+  // Lines whose CR, LF or Ctrl-Z fall on either side of a 64 KiB read: the LF after a CR that
+  // ends one read still belongs to the line end, and no empty line appears.
+  struct End {
+    const char* name;
+    const char* bytes;
+    std::vector<Line> after;  // the lines read after the long one
+  };
+  const End ends[] = {
+      {"CrLf", "\r\n", {{"NEXT", false}}},
+      {"Cr", "\r", {{"NEXT", false}}},
+      {"CrLfLf", "\r\n\n", {{"\nNEXT", false}}},
+      {"CrCr", "\r\r", {{"", false}, {"NEXT", false}}},
+      {"CtrlZ", "\x1a", {}},
+  };
+  const std::size_t kBuffer = 64 * 1024;
+  for (std::size_t size : {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1,
+                           2 * kBuffer - 1, 2 * kBuffer}) {
+    for (std::size_t chunk : {kBuffer, std::size_t{4096}, std::size_t{1} << 20}) {
+      for (const End& end : ends) {
+        SCOPED_TRACE(::testing::Message()
+                     << "line of " << size << ", " << chunk << " bytes per read, " << end.name);
+        const std::string big(size, 'x');
+        ChunkedDosFiles disk(chunk);
+        disk.AddFile("FILES.BBS", "A\r\n" + big + end.bytes + "NEXT\r\n");
+        std::vector<Line> want = {{"A", false}, {big, false}};
+        want.insert(want.end(), end.after.begin(), end.after.end());
+        EXPECT_EQ(ReadAll(disk, "FILES.BBS", std::string::npos), want);
+      }
+    }
+  }
+}
+
+TEST(TextReaderTest, FailingReadStopsAtReadSite) {
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(::testing::Message() << "read " << nth << " fails");
+    FakeDosFiles disk;
+    disk.AddFile("LIST.TXT", std::string(70'000, 'x') + "\r\n");
+    disk.FailCall(DosOp::kRead, nth, kReadError);
+    DosResult<FileHandle> file = disk.OpenRead("LIST.TXT");
+    TextReader reader(disk, file.value, kReadSite);
+    std::string line;
+    try {
+      reader.ReadLine(line);
+      ADD_FAILURE() << "no error stop";
+    } catch (const IoErrorStop& stop) {
+      EXPECT_EQ(stop.code, kReadError);
+      EXPECT_EQ(stop.at.segment, kReadSite.segment);
+      EXPECT_EQ(stop.at.offset, kReadSite.offset);
+    }
+  }
+}
+
+// The whole file a writer leaves after writing `lines` and flushing.
+std::string WriteAll(const std::vector<std::string>& lines) {
+  FakeDosFiles disk;
+  DosResult<FileHandle> file = disk.Create("OUT.TXT");
+  TextWriter writer(disk, file.value, kWriteSite);
+  for (const std::string& line : lines) writer.WriteLine(line);
+  writer.Flush();
+  disk.Close(file.value);
+  return *disk.Content("OUT.TXT");
+}
+
+TEST(TextWriterTest, EveryLineEndsWithCrLf) {
+  EXPECT_EQ(WriteAll({"FILE.ZIP  <  1> A file", "", "LAST"}),
+            "FILE.ZIP  <  1> A file\r\n\r\nLAST\r\n");
+  EXPECT_EQ(WriteAll({}), "");
+  // Characters the reader treats specially are written as they are.
+  EXPECT_EQ(WriteAll({"A\nB", "\t"}), "A\nB\r\n\t\r\n");
+}
+
+TEST(TextWriterTest, LinesAroundAndBeyondBufferSizeKeepOrder) {
+  const std::size_t kBuffer = 64 * 1024;
+  for (std::size_t size :
+       {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 3 * kBuffer + 7}) {
+    SCOPED_TRACE(::testing::Message() << "line of " << size);
+    const std::string big(size, 'b');
+    const std::vector<std::string> lines = {"first", big, "middle", big, "last"};
+    std::string want;
+    for (const std::string& line : lines) want += line + "\r\n";
+    EXPECT_EQ(WriteAll(lines), want);
+  }
+}
+
+TEST(TextWriterTest, FailingWriteStopsAtWriteSite) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"QueuedLineOnFlush", {"A"}},
+      {"LineLargerThanBuffer", {std::string(100'000, 'x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDosFiles disk;
+    DosResult<FileHandle> file = disk.Create("OUT.TXT");
+    disk.FailCall(DosOp::kWrite, 1, kWriteError);
+    TextWriter writer(disk, file.value, kWriteSite);
+    try {
+      for (const std::string& line : c.lines) writer.WriteLine(line);
+      writer.Flush();
+      ADD_FAILURE() << "no error stop";
+    } catch (const IoErrorStop& stop) {
+      EXPECT_EQ(stop.code, kWriteError);
+      EXPECT_EQ(stop.at.segment, kWriteSite.segment);
+      EXPECT_EQ(stop.at.offset, kWriteSite.offset);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tik
