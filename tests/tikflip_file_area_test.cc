@@ -1,0 +1,441 @@
+// Converting the file areas of a board: which lists are rewritten, the bytes of every list and
+// FILES.BAK left behind, the console lines, and what a failing disk or a break leaves.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/program.h"
+#include "tests/fake_dos_files.h"
+#include "tikflip/area_scan.h"
+
+namespace tik::tikflip {
+namespace {
+
+using ::tik::testing::FakeDosFiles;
+using Disk = std::map<std::string, std::string>;
+
+// The console after the two banner lines.
+std::string AfterBanner(const std::string& console) {
+  std::size_t first = console.find("\r\n");
+  std::size_t second = console.find("\r\n", first + 2);
+  return second == std::string::npos ? "" : console.substr(second + 2);
+}
+
+std::string Converting(const std::string& list) {
+  return "       Converting " + list + "\r\n";
+}
+
+std::string Missing(const std::string& path) {
+  return "Directory path " + path + " does not exist\r\n";
+}
+
+std::string Key(const std::string& name) {
+  return FakeDosFiles::Normal(name);
+}
+
+// Compares two whole disks file by file; a list that differs is reported by its first
+// differing byte rather than printed whole.
+void ExpectDisk(const Disk& actual, const Disk& expected) {
+  for (const auto& [name, content] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      ADD_FAILURE() << name << " is missing";
+      continue;
+    }
+    if (found->second == content) continue;
+    const std::string& got = found->second;
+    std::size_t at = 0;
+    while (at < got.size() && at < content.size() && got[at] == content[at]) ++at;
+    ADD_FAILURE() << name << ": " << got.size() << " bytes, expected " << content.size()
+                  << "; first difference at byte " << at << ": \"" << got.substr(at, 40)
+                  << "\" instead of \"" << content.substr(at, 40) << '"';
+  }
+  for (const auto& [name, content] : actual) {
+    if (!expected.count(name)) ADD_FAILURE() << name << " should not be there";
+  }
+}
+
+// The console after the banner is `before`, then the error stop's line with the error number in
+// three digits.
+void ExpectStop(const std::string& console, const std::string& before, int code) {
+  const std::string shown = AfterBanner(console);
+  ASSERT_EQ(shown.substr(0, before.size()), before) << shown;
+  char number[8];
+  std::snprintf(number, sizeof number, "%03d", code);
+  EXPECT_TRUE(std::regex_match(
+      shown.substr(before.size()),
+      std::regex(std::string("Runtime error ") + number + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+      << shown;
+}
+
+const std::string kListA =
+    "FOO.ZIP      Some text :  5\r\n"
+    "                         continued description\r\n"
+    "---------------------------------------------\r\n"
+    "\r\n"
+    "BAR.ARC  Short :123\r\n"
+    "NOCOUNT.LZH  Never downloaded\r\n";
+const std::string kListAConverted =
+    "FOO.ZIP      <  5>Some text\r\n"
+    "                         continued description\r\n"
+    "---------------------------------------------\r\n"
+    "\r\n"
+    "BAR.ARC      <123>Short\r\n"
+    "NOCOUNT.LZH  <  0>Never downloaded\r\n";
+const std::string kListATwice =
+    "FOO.ZIP      <  0><  5>Some text\r\n"
+    "                         continued description\r\n"
+    "---------------------------------------------\r\n"
+    "\r\n"
+    "BAR.ARC      <  0><123>Short\r\n"
+    "NOCOUNT.LZH  <  0><  0>Never downloaded\r\n";
+
+TEST(BoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
+  FakeDosFiles files;
+  for (const char* dir :
+       {"C:\\OPUS", "C:\\FILES", "C:\\FILES\\A", "C:\\FILES\\EMPTY", "C:\\FILES\\OLDBAK"}) {
+    files.AddDirectory(dir);
+  }
+  files.AddFile("C:\\OPUS\\AREAS.CTL",
+                "% File areas of the board\r\n"
+                "Area 1\r\n"
+                "        Download        C:\\FILES\\A\\\r\n"
+                "End Area\r\n"
+                "Area 2\r\n"
+                "        Download        C:\\FILES\\MISSING\\\r\n"
+                "End Area\r\n"
+                "Area 3\r\n"
+                "        Download        c:\\files\\empty\\\r\n"
+                "End Area\r\n"
+                "Area 4\r\n"
+                "        Download        C:\\FILES\\OLDBAK\\\r\n"
+                "End Area\r\n"
+                "Area 5\r\n"
+                "        Download        C:\\FILES\\A\\\r\n"
+                "End Area\r\n");
+  files.AddFile("C:\\FILES\\A\\FILES.BBS", kListA);
+  files.AddFile("C:\\FILES\\OLDBAK\\FILES.BBS", "NEW.LZH      Fresh :  2\r\n");
+  files.AddFile("C:\\FILES\\OLDBAK\\FILES.BAK", "OLD.LZH      Stale backup\r\n");
+  CapturedConsole console;
+
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 0);
+
+  EXPECT_EQ(AfterBanner(console.text()),
+            Converting("C:\\FILES\\A\\FILES.BBS") + Missing("C:\\FILES\\MISSING\\") +
+                Missing("C:\\FILES\\EMPTY\\") + Converting("C:\\FILES\\OLDBAK\\FILES.BBS") +
+                Converting("C:\\FILES\\A\\FILES.BBS"));
+  Disk expected = {
+      {Key("C:\\OPUS\\AREAS.CTL"), *files.Content("C:\\OPUS\\AREAS.CTL")},
+      // Named twice: the second conversion puts a second field in front of the first, and the
+      // backup holds the list the first one wrote.
+      {Key("C:\\FILES\\A\\FILES.BBS"), kListATwice},
+      {Key("C:\\FILES\\A\\FILES.BAK"), kListAConverted},
+      {Key("C:\\FILES\\OLDBAK\\FILES.BBS"), "NEW.LZH      <  2>Fresh\r\n"},
+      {Key("C:\\FILES\\OLDBAK\\FILES.BAK"), "NEW.LZH      Fresh :  2\r\n"},
+  };
+  ExpectDisk(files.Snapshot(), expected);
+  EXPECT_EQ(files.open_count(), 0);
+}
+
+// One area, one list: the bytes of the new list and of FILES.BAK.
+TEST(BoardTest, ListBytesAreConvertedLineByLine) {
+  const std::string long_text(300, 'x');
+  const struct {
+    const char* what;
+    std::string list;
+    std::string converted;
+  } kCases[] = {
+      {"empty list becomes one empty line", "", "\r\n"},
+      {"closing Ctrl-Z and what follows are dropped", "FOO.ZIP  A :  1\r\n\x1AGARBAGE :  9\r\n",
+       "FOO.ZIP      <  1>A\r\n"},
+      {"last line without CR gets CR LF", "FOO.ZIP  A :  1\r\nBAR.ZIP  B :  2",
+       "FOO.ZIP      <  1>A\r\nBAR.ZIP      <  2>B\r\n"},
+      {"lines ended by CR alone", "FOO.ZIP  A :  1\rBAR.ZIP  B :  2\r",
+       "FOO.ZIP      <  1>A\r\nBAR.ZIP      <  2>B\r\n"},
+      {"a lone LF belongs to the line", "FOO.ZIP  A\nB :  1\r\n", "FOO.ZIP      <  1>A\nB\r\n"},
+      {"lines of 300 characters are converted whole",
+       "FOO.ZIP      " + long_text + " :  4\r\n " + long_text + "\r\n",
+       "FOO.ZIP      <  4>" + long_text + "\r\n " + long_text + "\r\n"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.what);
+    FakeDosFiles files;
+    files.AddDirectory("C:\\OPUS");
+    files.AddDirectory("C:\\FILES\\A");
+    files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
+    files.AddFile("C:\\FILES\\A\\FILES.BBS", row.list);
+    CapturedConsole console;
+    EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 0);
+    EXPECT_EQ(files.Content("C:\\FILES\\A\\FILES.BBS"), row.converted);
+    EXPECT_EQ(files.Content("C:\\FILES\\A\\FILES.BAK"), row.list);
+  }
+}
+
+// What follows the keyword names the directory, blanks removed and nothing added: which list,
+// if any, a line converts.
+TEST(BoardTest, AreaLineNamesTheListToConvert) {
+  const std::string dir55 = "C:\\" + std::string(51, 'L') + "\\";  // "FILES.BBS" fills 64
+  const std::string dir56 = "C:\\" + std::string(52, 'L') + "\\";
+  const std::string kList = "FOO.ZIP      Text :  5\r\n";
+  const std::string kConverted = "FOO.ZIP      <  5>Text\r\n";
+  const struct {
+    const char* what;
+    std::string area_line;
+    std::string console;
+    std::string converted_dir;  // the directory whose list is converted; "-" for none
+  } kCases[] = {
+      {"path without its final backslash", "  Download C:\\FILES\\A", Missing("C:\\FILES\\A"), "-"},
+      {"comment after the path", "  Download C:\\FILES\\A\\ ; old files",
+       Missing("C:\\FILES\\A\\;OLDFILES"), "-"},
+      {"blanks inside the path are removed", "  Download C:\\FILES\\ A\\", "", "C:\\FILES\\A\\"},
+      {"only blanks after the keyword: the current directory", "  Download   ",
+       Converting("FILES.BBS"), ""},
+      {"path of 55 characters", "  Download " + dir55, "", dir55},
+      {"path of 56 characters is bypassed", "  Download " + dir56,
+       "Path too long - " + dir56 + " bypassed.\r\n", "-"},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.what);
+    FakeDosFiles files;
+    files.AddDirectory("C:\\OPUS");
+    files.AddDirectory("C:\\FILES\\A");
+    files.AddDirectory(dir55);
+    files.AddDirectory(dir56);
+    files.AddFile("C:\\OPUS\\AREAS.CTL", row.area_line + "\r\n");
+    for (const std::string& dir : {std::string("C:\\FILES\\A\\"), std::string(), dir55, dir56})
+      files.AddFile(dir + "FILES.BBS", kList);
+    Disk expected = files.Snapshot();
+    if (row.converted_dir != "-") {
+      expected[Key(row.converted_dir + "FILES.BBS")] = kConverted;
+      expected[Key(row.converted_dir + "FILES.BAK")] = kList;
+    }
+    CapturedConsole console;
+
+    EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 0);
+
+    std::string shown = row.console;
+    if (shown.empty()) shown = Converting(row.converted_dir + "FILES.BBS");
+    EXPECT_EQ(AfterBanner(console.text()), shown);
+    ExpectDisk(files.Snapshot(), expected);
+    if (row.converted_dir == "-") {
+      // Nothing of a passed-over area is opened, made, erased or renamed.
+      for (const std::string& call : files.calls()) {
+        if (call.find("FILES.B") == std::string::npos) continue;
+        EXPECT_EQ(call.rfind("exists ", 0), 0u) << call;
+      }
+    }
+  }
+}
+
+// A board of two areas, A with a small list and B with one of more than 64 KiB, so that the
+// new list is written in several pieces.
+class FaultTest : public ::testing::Test {
+ protected:
+  static std::string BigList(bool converted) {
+    std::string list;
+    for (int i = 0; i < 4000; ++i) {
+      char line[96];
+      if (converted) {
+        std::snprintf(line, sizeof line, "F%07d.ZIP <%3d>Description of file number %d\r\n", i,
+                      i % 1000, i);
+      } else {
+        std::snprintf(line, sizeof line, "F%07d.ZIP Description of file number %d :%3d\r\n", i, i,
+                      i % 1000);
+      }
+      list += line;
+    }
+    return list;
+  }
+
+  static void MakeBoard(FakeDosFiles& files) {
+    files.AddDirectory("C:\\OPUS");
+    files.AddDirectory("C:\\FILES\\A");
+    files.AddDirectory("C:\\FILES\\B");
+    files.AddFile("C:\\OPUS\\AREAS.CTL",
+                  "        Download        C:\\FILES\\A\\\r\n"
+                  "        Download        C:\\FILES\\B\\\r\n");
+    files.AddFile("C:\\FILES\\A\\FILES.BBS", kListA);
+    files.AddFile("C:\\FILES\\B\\FILES.BBS", BigList(false));
+  }
+
+  // The number, among all calls of `op`, of the `k`-th call of `op` made once area B's list
+  // has been renamed to FILES.BAK, found by a run without faults.
+  static int NthAfterRenameOfB(DosOp op, int k) {
+    FakeDosFiles files;
+    MakeBoard(files);
+    CapturedConsole console;
+    RunTikflip({"C:\\OPUS"}, files, console);
+    const std::string name = DosOpName(op);
+    int nth = 0;
+    bool after = false;
+    for (const std::string& call : files.calls()) {
+      if (call.rfind("rename C:\\FILES\\B\\FILES.BBS", 0) == 0) after = true;
+      if (call.rfind(name + " ", 0) != 0) continue;
+      ++nth;
+      if (after && --k == 0) return nth;
+    }
+    ADD_FAILURE() << "no call " << k << " of " << name << " after the rename";
+    return 0;
+  }
+
+  Disk AConverted() const {
+    return {{Key("C:\\OPUS\\AREAS.CTL"), *files_.Content("C:\\OPUS\\AREAS.CTL")},
+            {Key("C:\\FILES\\A\\FILES.BBS"), kListAConverted},
+            {Key("C:\\FILES\\A\\FILES.BAK"), kListA}};
+  }
+
+  FakeDosFiles files_;
+  CapturedConsole console_;
+};
+
+TEST_F(FaultTest, FailureWhileConvertingPutsTheOldListBack) {
+  const std::string big = BigList(false);
+  ASSERT_GT(big.size(), 3u * 64 * 1024);
+  const struct {
+    const char* what;
+    DosOp op;
+    int k;  // the k-th call of `op` in area B, from its rename on
+    int code;
+    bool announced;  // whether "Converting" was shown for B before the stop
+  } kCases[] = {
+      {"the rename", DosOp::kRename, 1, 5, false},
+      {"opening the backup", DosOp::kOpenRead, 1, 4, false},
+      {"creating the new list", DosOp::kCreate, 1, 5, true},
+      {"a read", DosOp::kRead, 2, 100, true},
+      {"a write in the middle of the list", DosOp::kWrite, 2, 101, true},
+      {"the final flush", DosOp::kWrite, 4, 101, true},
+      {"the sync", DosOp::kSync, 1, 162, true},
+      {"closing the new list", DosOp::kClose, 1, 162, true},
+      {"putting the directory on disk", DosOp::kSyncDirectory, 1, 162, true},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.what);
+    FakeDosFiles files;
+    MakeBoard(files);
+    files.FailCall(row.op, NthAfterRenameOfB(row.op, row.k), row.code);
+    CapturedConsole console;
+
+    EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), row.code);
+
+    ExpectStop(console.text(),
+               Converting("C:\\FILES\\A\\FILES.BBS") +
+                   (row.announced ? Converting("C:\\FILES\\B\\FILES.BBS") : ""),
+               row.code);
+    // A stays converted; B's list is back whole under its own name, with no backup beside it.
+    Disk expected = {{Key("C:\\OPUS\\AREAS.CTL"), *files.Content("C:\\OPUS\\AREAS.CTL")},
+                     {Key("C:\\FILES\\A\\FILES.BBS"), kListAConverted},
+                     {Key("C:\\FILES\\A\\FILES.BAK"), kListA},
+                     {Key("C:\\FILES\\B\\FILES.BBS"), big}};
+    ExpectDisk(files.Snapshot(), expected);
+  }
+}
+
+TEST_F(FaultTest, WithoutFaultsTheBigListIsConvertedWhole) {
+  MakeBoard(files_);
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 0);
+  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BBS"), BigList(true));
+  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
+}
+
+// Once the new list is complete and on disk, a failure to close the old one stops the program
+// with the new list in place.
+TEST_F(FaultTest, ClosingTheOldListFailsAfterTheNewListStands) {
+  MakeBoard(files_);
+  files_.FailCall(DosOp::kClose, NthAfterRenameOfB(DosOp::kClose, 2), 162);
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 162);
+  ExpectStop(console_.text(),
+             Converting("C:\\FILES\\A\\FILES.BBS") + Converting("C:\\FILES\\B\\FILES.BBS"), 162);
+  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BBS"), BigList(true));
+  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
+}
+
+TEST_F(FaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
+  MakeBoard(files_);
+  files_.AddFile("C:\\FILES\\B\\FILES.BAK", "OLD BACKUP\r\n", /*read_only=*/true);
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 5);
+  ExpectStop(console_.text(), Converting("C:\\FILES\\A\\FILES.BBS"), 5);
+  Disk expected = AConverted();
+  expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(false);
+  expected[Key("C:\\FILES\\B\\FILES.BAK")] = "OLD BACKUP\r\n";
+  ExpectDisk(files_.Snapshot(), expected);
+}
+
+TEST_F(FaultTest, DirectoryNamedFilesBbsStopsWithAccessDenied) {
+  files_.AddDirectory("C:\\OPUS");
+  files_.AddDirectory("C:\\FILES\\D\\FILES.BBS");
+  files_.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\D\\\r\n");
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 5);
+  ExpectStop(console_.text(), "", 5);
+  EXPECT_TRUE(files_.HasDirectory("C:\\FILES\\D\\FILES.BBS"));
+  EXPECT_EQ(files_.Snapshot().size(), 1u);
+}
+
+// A console whose screen write fails at a given line, as a closed or broken standard output
+// would.
+class FailingConsole : public CapturedConsole {
+ public:
+  explicit FailingConsole(std::string at) : at_(std::move(at)) {}
+  void WriteLine(std::string_view line) override {
+    if (line == at_) throw IoErrorStop{kWriteError, {0x0001, 0x0112}};
+    CapturedConsole::WriteLine(line);
+  }
+
+ private:
+  std::string at_;
+};
+
+TEST_F(FaultTest, ConsoleFailureWhileConvertingPutsTheOldListBack) {
+  MakeBoard(files_);
+  FailingConsole console("       Converting C:\\FILES\\B\\FILES.BBS");
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), kWriteError);
+  ExpectStop(console.text(), Converting("C:\\FILES\\A\\FILES.BBS"), kWriteError);
+  Disk expected = AConverted();
+  expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(false);
+  ExpectDisk(files_.Snapshot(), expected);
+}
+
+// A console that asks for a stop when it shows a given line, as a sysop pressing Ctrl-C then
+// would.
+class BreakingConsole : public CapturedConsole {
+ public:
+  explicit BreakingConsole(std::string at) : at_(std::move(at)) {}
+  void WriteLine(std::string_view line) override {
+    CapturedConsole::WriteLine(line);
+    if (line == at_) RequestBreak();
+  }
+
+ private:
+  std::string at_;
+};
+
+class BreakTest : public FaultTest {
+ protected:
+  ~BreakTest() override { ClearBreak(); }
+};
+
+TEST_F(BreakTest, BreakBeforeTheRunTouchesNoList) {
+  MakeBoard(files_);
+  const Disk before = files_.Snapshot();
+  RequestBreak();
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 255);
+  EXPECT_EQ(AfterBanner(console_.text()), "");
+  ExpectDisk(files_.Snapshot(), before);
+}
+
+TEST_F(BreakTest, BreakDuringAListFinishesItAndStopsBeforeTheNext) {
+  MakeBoard(files_);
+  BreakingConsole console("       Converting C:\\FILES\\A\\FILES.BBS");
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), 255);
+  Disk expected = AConverted();
+  expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(false);
+  ExpectDisk(files_.Snapshot(), expected);
+}
+
+}  // namespace
+}  // namespace tik::tikflip
