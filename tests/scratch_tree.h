@@ -1,0 +1,127 @@
+// Scratch directories for runs of the built programs, and snapshots of a whole tree (files with
+// their bytes, directories, symbolic links, permission bits) for checking what a run left.
+#pragma once
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace tik::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh directory under `base`, removed with everything in it at the end of its scope.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const fs::path& base = fs::temp_directory_path()) {
+    std::string pattern = (base / "tik-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    // Readable by the ordinary user some runs take on.
+    fs::permissions(path_, fs::perms(0755));
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ignored;
+    // Directories a test made read-only must be writable again to be emptied.
+    for (auto it = fs::recursive_directory_iterator(path_, ignored);
+         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// One entry of a tree: "f" with the file's bytes, "d", or "l" with the link's target; and the
+// permission bits.
+struct TreeEntry {
+  char kind = 'f';
+  std::string content;
+  unsigned mode = 0;
+  bool operator==(const TreeEntry&) const = default;
+};
+
+// Every entry under `root`, by its path relative to `root`; links are not followed.
+using Tree = std::map<std::string, TreeEntry>;
+
+inline Tree Snapshot(const fs::path& root) {
+  Tree tree;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0) continue;
+    TreeEntry entry;
+    entry.mode = st.st_mode & 07777;
+    if (S_ISLNK(st.st_mode)) {
+      entry.kind = 'l';
+      entry.content = fs::read_symlink(it->path()).string();
+    } else if (S_ISDIR(st.st_mode)) {
+      entry.kind = 'd';
+    } else {
+      entry.content = ReadFile(it->path());
+    }
+    tree[fs::relative(it->path(), root).string()] = entry;
+  }
+  return tree;
+}
+
+// One line per path that differs between `got` and `want`; empty when the trees are equal.
+inline std::string Differences(const Tree& got, const Tree& want) {
+  std::ostringstream out;
+  auto describe = [](const Tree& tree, const std::string& path) {
+    auto found = tree.find(path);
+    if (found == tree.end()) return std::string("missing");
+    const TreeEntry& e = found->second;
+    std::ostringstream d;
+    d << e.kind << " mode " << std::oct << e.mode << std::dec;
+    if (e.kind == 'f') d << ", " << e.content.size() << " bytes";
+    if (e.kind == 'l') d << " -> " << e.content;
+    return d.str();
+  };
+  std::map<std::string, int> paths;
+  for (const auto& [path, unused] : got) paths[path] = 0;
+  for (const auto& [path, unused] : want) paths[path] = 0;
+  for (const auto& [path, unused] : paths) {
+    auto a = got.find(path);
+    auto b = want.find(path);
+    if (a != got.end() && b != want.end() && a->second == b->second) continue;
+    out << "  " << path << ": " << describe(got, path) << ", expected " << describe(want, path)
+        << "\n";
+  }
+  return out.str();
+}
+
+// `tree` without the entries under `prefix` (a relative path).
+inline Tree Without(Tree tree, const std::string& prefix) {
+  for (auto it = tree.begin(); it != tree.end();) {
+    if (it->first == prefix || it->first.rfind(prefix + "/", 0) == 0)
+      it = tree.erase(it);
+    else
+      ++it;
+  }
+  return tree;
+}
+
+}  // namespace tik::testing
