@@ -1,0 +1,329 @@
+// The sysop stops a long run (Ctrl-C, a shutdown's SIGTERM, a dropped telnet session's SIGHUP)
+// at random moments. Every time the program must end with exit code 255 (or 0 when it finished
+// first), having finished the list in progress: every list on the board is as it was after a
+// whole number of rewrites, the ones the console reported, and no FILES.BAK is left behind
+// by the download counter.
+//
+// The moments come from a fixed seed, printed so that a failing run can be repeated; the
+// environment variable TIK_BREAK_SEED chooses another.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/child_process.h"
+#include "tests/scratch_tree.h"
+
+namespace tik {
+namespace {
+
+using testing::ChildOptions;
+using testing::ChildProcess;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr int kAreas = 20;
+constexpr int kEntries = 5000;
+constexpr int kDownloads = 1200;
+// Breaks fall within this much of a run, so that a slow (sanitizer) build stays bounded.
+constexpr auto kLongestWait = std::chrono::milliseconds(2000);
+
+std::string AreaDir(int area) {
+  char dir[32];
+  std::snprintf(dir, sizeof dir, "AREA%02d", area);
+  return dir;
+}
+
+std::string EntryName(int area, int entry) {
+  char name[32];
+  std::snprintf(name, sizeof name, "F%02d%04d.ZIP", area, entry);
+  return name;
+}
+
+std::string Count3(int count) {
+  char places[8];
+  std::snprintf(places, sizeof places, "%3d", count);
+  return places;
+}
+
+std::string Pad(std::string s, std::size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// One list of the board, as lines, with where each file entry's count stands.
+struct List {
+  std::vector<std::string> lines;
+  std::vector<int> entry_line;  // entry -> index in `lines`
+  std::vector<int> base;        // entry -> its count before the run
+};
+
+// Twenty file areas of 5,000 entries each, and a log of 1,200 downloads among them.
+struct Board {
+  std::vector<List> lists;                     // start form: what the download counter raises
+  std::vector<std::string> end_form_lists;     // end form: what the converter moves
+  std::vector<std::pair<int, int>> downloads;  // (area, entry), in log order
+  std::string log;
+  std::string areas_ctl;
+};
+
+const Board& TheBoard() {
+  static const Board board = [] {
+    Board b;
+    std::mt19937 random(1990);
+    for (int area = 0; area < kAreas; ++area) {
+      List list;
+      std::string end_form = " Files of area " + std::to_string(area) + "\r\n";
+      list.lines.push_back(" Files of area " + std::to_string(area));
+      for (int entry = 0; entry < kEntries; ++entry) {
+        const int count = static_cast<int>(random() % 500);
+        const std::string name = EntryName(area, entry);
+        const std::string description = "Shareware number " + std::to_string(entry);
+        list.entry_line.push_back(static_cast<int>(list.lines.size()));
+        list.base.push_back(count);
+        list.lines.push_back(Pad(name, 13) + "<" + Count3(count) + ">" + description);
+        end_form += Pad(Pad(name, 13) + description, 51) + " :" + Count3(count) + "\r\n";
+        if (entry % 100 == 0) {
+          list.lines.push_back("                               | requires a 286 or better");
+          end_form += "                               | requires a 286 or better\r\n";
+        }
+      }
+      b.lists.push_back(list);
+      b.end_form_lists.push_back(end_form);
+      b.areas_ctl += "Area " + std::to_string(area) + "\r\n        Download        C:\\FILES\\" +
+                     AreaDir(area) + "\\\r\nEnd Area\r\n";
+    }
+    for (int n = 0; n < kDownloads; ++n) {
+      const int area = static_cast<int>(random() % kAreas);
+      const int entry = static_cast<int>(random() % kEntries);
+      b.downloads.emplace_back(area, entry);
+      b.log += "= 14 Dec 21:05:47 MAX  DL-Z C:\\FILES\\" + AreaDir(area) + "\\" +
+               EntryName(area, entry) + "\r\n";
+      if (n % 7 == 0)
+        b.log += "+ 14 Dec 21:05:49 MAX  +CPS: 1650 (52736 bytes) Efficiency: 68%\r\n";
+    }
+    return b;
+  }();
+  return board;
+}
+
+// The list of `area` after the first `downloads` downloads of the log were counted.
+std::string ListAfter(int area, int downloads) {
+  const Board& board = TheBoard();
+  const List& list = board.lists[static_cast<std::size_t>(area)];
+  std::vector<int> counts = list.base;
+  for (int n = 0; n < downloads; ++n) {
+    const auto [a, entry] = board.downloads[static_cast<std::size_t>(n)];
+    if (a == area) ++counts[static_cast<std::size_t>(entry)];
+  }
+  std::vector<std::string> lines = list.lines;
+  for (std::size_t entry = 0; entry < counts.size(); ++entry)
+    lines[static_cast<std::size_t>(list.entry_line[entry])].replace(14, 3, Count3(counts[entry]));
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+enum class Form { kStart, kEnd };
+
+void WriteBoard(const fs::path& root, Form form) {
+  const Board& board = TheBoard();
+  for (int area = 0; area < kAreas; ++area) {
+    WriteFile(root / "c/FILES" / AreaDir(area) / "FILES.BBS",
+              form == Form::kStart ? ListAfter(area, 0)
+                                   : board.end_form_lists[static_cast<std::size_t>(area)]);
+  }
+  WriteFile(root / "c/MAX/MAX.LOG", board.log);
+  WriteFile(root / "c/MAX/AREAS.CTL", board.areas_ctl);
+}
+
+ChildOptions OnBoard(const fs::path& root) {
+  ChildOptions options;
+  options.cwd = root.string();
+  options.env = {"TIK_DRIVE_C=" + (root / "c").string()};
+  return options;
+}
+
+// A memory-backed place for the boards when the machine has one: the runs rewrite lists
+// thousands of times, and the breaks are about timing, not about the disk.
+fs::path BoardBase() {
+  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
+int CountLinesStartingWith(const std::string& console, const std::string& start) {
+  int n = 0;
+  for (const std::string& line : testing::ConsoleLines(console))
+    if (line.rfind(start, 0) == 0) ++n;
+  return n;
+}
+
+unsigned Seed() {
+  const char* chosen = std::getenv("TIK_BREAK_SEED");
+  return chosen != nullptr ? static_cast<unsigned>(std::strtoul(chosen, nullptr, 10)) : 19901215u;
+}
+
+struct Break {
+  int signal;
+  bool twice;  // an impatient sysop presses Ctrl-C again
+  Clock::duration after;
+};
+
+// Starts `command` on a fresh board, waits for its banner, breaks it as `what` says and returns
+// its exit code and console.
+testing::ChildResult RunAndBreak(const fs::path& root, const std::vector<std::string>& command,
+                                 const Break& what) {
+  ChildProcess child(command, OnBoard(root));
+  child.WaitForLines(2, std::chrono::seconds(30));  // the signals are handled from here on
+  child.ReadUntil(Clock::now() + what.after);
+  child.Signal(what.signal);
+  if (what.twice) {
+    child.ReadUntil(Clock::now() + std::chrono::milliseconds(1));
+    child.Signal(what.signal);
+  }
+  testing::ChildResult result;
+  result.exit_code = child.Wait();
+  result.output = child.output();
+  return result;
+}
+
+// The moments and signals of `runs` breaks within a little more than `span`, so that some runs
+// finish first.
+std::vector<Break> Breaks(std::mt19937& random, int runs, Clock::duration span) {
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const auto longest = std::min<Clock::duration>(span + span / 20, kLongestWait);
+  std::uniform_int_distribution<long long> moment(0, longest.count());
+  std::vector<Break> breaks;
+  for (int n = 0; n < runs; ++n)
+    breaks.push_back({signals[n % 3], n % 4 == 3, Clock::duration(moment(random))});
+  return breaks;
+}
+
+const char* SignalName(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+TEST(BreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
+  const std::vector<std::string> command = {TIKLOG_BIN, "C:\\MAX\\MAX.LOG", "0"};
+  const unsigned seed = Seed();
+  std::cout << "[ breaks ] tiklog: seed " << seed << " (TIK_BREAK_SEED)\n";
+  std::mt19937 random(seed);
+
+  // A clean run measures how long the whole log takes, and proves the model of the lists.
+  Clock::duration span;
+  {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kStart);
+    const auto start = Clock::now();
+    const testing::ChildResult clean = testing::RunChild(command, OnBoard(scratch.path()));
+    span = Clock::now() - start;
+    ASSERT_EQ(clean.exit_code, 0) << clean.output;
+    for (int area = 0; area < kAreas; ++area)
+      ASSERT_EQ(ReadFile(scratch.path() / "c/FILES" / AreaDir(area) / "FILES.BBS"),
+                ListAfter(area, kDownloads))
+          << AreaDir(area);
+  }
+
+  int stopped = 0;
+  int finished = 0;
+  int breaks_sent = 0;
+  for (const Break& what : Breaks(random, 30, span)) {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kStart);
+    const testing::ChildResult run = RunAndBreak(scratch.path(), command, what);
+    breaks_sent += what.twice ? 2 : 1;
+    const int rewrites = CountLinesStartingWith(run.output, "Searching for ");
+    SCOPED_TRACE(
+        std::string(SignalName(what.signal)) + (what.twice ? " twice" : "") + " after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(what.after).count()) +
+        " us; " + std::to_string(rewrites) + " rewrites reported");
+    EXPECT_TRUE(run.exit_code == 255 || (run.exit_code == 0 && rewrites == kDownloads))
+        << "exit code " << run.exit_code;
+    (run.exit_code == 255 ? stopped : finished)++;
+    // Each rewrite the console reported is on the disk whole, and none other.
+    EXPECT_EQ(CountLinesStartingWith(run.output, "       Incremented successfully"), rewrites);
+    for (int area = 0; area < kAreas; ++area) {
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == ListAfter(area, rewrites)) << AreaDir(area);
+      EXPECT_FALSE(fs::exists(dir / "FILES.BAK")) << AreaDir(area);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+          << "files beside " << AreaDir(area) << "'s list";
+    }
+  }
+  std::cout << "[ breaks ] tiklog: " << breaks_sent << " breaks sent in 30 runs of "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
+            << " ms each at most: " << stopped << " stopped (255), " << finished
+            << " finished first (0)\n";
+  RecordProperty("breaks", breaks_sent);
+}
+
+TEST(BreakTest, TikflipStopsOnlyBetweenWholeAreas) {
+  const std::vector<std::string> command = {TIKFLIP_BIN, "C:\\MAX", "/S3"};
+  const unsigned seed = Seed() + 1;
+  std::cout << "[ breaks ] tikflip: seed " << seed << " (TIK_BREAK_SEED + 1)\n";
+  std::mt19937 random(seed);
+  const Board& board = TheBoard();
+
+  // The clean run gives every area's converted list.
+  std::vector<std::string> converted;
+  Clock::duration span;
+  {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kEnd);
+    const auto start = Clock::now();
+    const testing::ChildResult clean = testing::RunChild(command, OnBoard(scratch.path()));
+    span = Clock::now() - start;
+    ASSERT_EQ(clean.exit_code, 0) << clean.output;
+    for (int area = 0; area < kAreas; ++area)
+      converted.push_back(ReadFile(scratch.path() / "c/FILES" / AreaDir(area) / "FILES.BBS"));
+  }
+
+  int stopped = 0;
+  int finished = 0;
+  int breaks_sent = 0;
+  for (const Break& what : Breaks(random, 15, span)) {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kEnd);
+    const testing::ChildResult run = RunAndBreak(scratch.path(), command, what);
+    breaks_sent += what.twice ? 2 : 1;
+    const int areas_done = CountLinesStartingWith(run.output, "       Converting ");
+    SCOPED_TRACE(
+        std::string(SignalName(what.signal)) + (what.twice ? " twice" : "") + " after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(what.after).count()) +
+        " us; " + std::to_string(areas_done) + " areas reported");
+    EXPECT_TRUE(run.exit_code == 255 || (run.exit_code == 0 && areas_done == kAreas))
+        << "exit code " << run.exit_code;
+    (run.exit_code == 255 ? stopped : finished)++;
+    // The areas reported are converted whole with the old list kept; the others untouched.
+    for (int area = 0; area < kAreas; ++area) {
+      const std::size_t a = static_cast<std::size_t>(area);
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      const bool done = area < areas_done;
+      EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == (done ? converted[a] : board.end_form_lists[a]))
+          << AreaDir(area) << (done ? " not converted whole" : " touched");
+      EXPECT_EQ(fs::exists(dir / "FILES.BAK"), done) << AreaDir(area);
+      if (done) {
+        EXPECT_TRUE(ReadFile(dir / "FILES.BAK") == board.end_form_lists[a]) << AreaDir(area);
+      }
+    }
+  }
+  std::cout << "[ breaks ] tikflip: " << breaks_sent << " breaks sent in 15 runs of "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
+            << " ms each at most: " << stopped << " stopped (255), " << finished
+            << " finished first (0)\n";
+  RecordProperty("breaks", breaks_sent);
+}
+
+}  // namespace
+}  // namespace tik
