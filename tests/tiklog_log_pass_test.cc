@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/console.h"
@@ -424,6 +426,34 @@ TEST_F(LogPassTest, BreakBeforeTheFirstLineTouchesNothing) {
   EXPECT_EQ(Events(), "");
   EXPECT_EQ(files_.Snapshot(), before);
   EXPECT_TRUE(NamedCalls().empty());
+}
+
+// Asks for a stop (as Ctrl-C would) when a given console line is written.
+class BreakingConsole : public CapturedConsole {
+ public:
+  explicit BreakingConsole(std::string trigger) : trigger_(std::move(trigger)) {}
+  void WriteLine(std::string_view line) override {
+    CapturedConsole::WriteLine(line);
+    if (line == trigger_) RequestBreak();
+  }
+
+ private:
+  std::string trigger_;
+};
+
+TEST(LogPassBreakTest, BreakDuringARewriteFinishesThatListFirst) {
+  FakeDosFiles files;
+  files.AddDirectory("D:\\UPLOAD");
+  files.AddFile("MAX.LOG", Repeat(kDownload, 2));
+  files.AddFile(kList, BigList("NEW.ARC      <  6>Big\r\n"));
+  BreakingConsole console("       Incremented successfully");
+  const int exit_code = RunTiklog({"MAX.LOG", "0"}, files, console);
+  ClearBreak();
+  EXPECT_EQ(exit_code, 255);
+  EXPECT_TRUE(files.Content(kList) == BigList("NEW.ARC      <  7>Big\r\n"))
+      << "the list in progress is finished, and the next log line is not handled";
+  EXPECT_FALSE(files.HasFile(kBackup));
+  EXPECT_EQ(AfterBanner(console.text()), std::string(kSearching) + kIncremented);
 }
 
 }  // namespace

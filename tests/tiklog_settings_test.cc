@@ -197,11 +197,13 @@ TEST(TiklogStartUpTest, ExitCodes) {
       {{}, 6, std::string(kBanner) + kUsage},
       {{"MAX.LOG", "60", "/S5"}, 6, std::string(kBanner) + kUsage},
       {{"MAX.LOG", "60", "/S2", "/D"}, 0, kBanner},
+      {{std::string(60, 'L') + ".LOG"}, 0, kBanner},  // 64 characters: opened
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.params.size());
     FakeDosFiles files;
     files.AddFile("MAX.LOG", "");
+    files.AddFile(std::string(60, 'L') + ".LOG", "");
     CapturedConsole console;
     EXPECT_EQ(RunTiklog(c.params, files, console), c.exit_code);
     EXPECT_EQ(console.text(), c.console);
