@@ -32,7 +32,11 @@ bool BelongsToFile(std::string_view FILENAME, std::string_view line, char openin
   if (UPPER(head) != FILENAME) return false;
   if (line.size() == L) return true;
   char next = line[L];
-  return static_cast<unsigned char>(next) <= 32 || next == opening;
+  if (static_cast<unsigned char>(next) <= 32) return true;
+  // The opening delimiter ends the name only where a field's places follow it: a download of
+  // FOO must not raise FOO(1).ZIP under the parentheses.
+  return next == opening && IsBlankOrDigit(At(line, L + 2)) && IsBlankOrDigit(At(line, L + 3)) &&
+         IsDigit(At(line, L + 4));
 }
 
 void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
@@ -60,6 +64,11 @@ void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
       IsBlankOrDigit(At(line, L + 2)) && IsDigit(At(line, L + 3))) {
     COUNT = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(L) + 1, 3)));
     Delete(line, static_cast<long>(L), 5);
+    insert_at = L;
+  } else if (L > 0 && (SkipAfterName(line) == 0 || L < SkipAfterName(line))) {
+    // An opening character that starts no field stands before the description (a tab after the
+    // name, then "(C)1994 ..."): the new field goes in front of it, where the next download
+    // looks first, or every download would add another field.
     insert_at = L;
   } else if (std::size_t I = SkipAfterName(line); I > 0) {
     insert_at = I;
@@ -96,8 +105,9 @@ void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& consol
   EndFormReading reading = READENDFORM(line);
   std::size_t I = SkipAfterName(line);
   // The name alone counts as a full name area, so the field stays put from one increment to the
-  // next once the filling blanks exist.
-  if (I == 0) I = 14;
+  // next once the filling blanks exist; a name of 14 characters or more counts as a first word
+  // followed by its blank, so it is neither cut nor the field moved by the next increment.
+  if (I == 0) I = std::max<std::size_t>(14, line.size() + 1);
   long W = std::max<long>(0, static_cast<long>(COLUMN) + static_cast<long>(I) - 15);
   line.resize(static_cast<std::size_t>(W), ' ');
   line.append(" :").append(Places(Raised(reading.count)));

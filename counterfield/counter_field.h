@@ -22,8 +22,9 @@ inline constexpr Int16 kMaxCount = 999;
 
 // Whether `line` is the entry of the file `FILENAME` (upper case, no path): its first
 // characters, upper-cased, are the name, none of them a blank, and the name ends there (the line
-// ends, or a blank, control character or the opening delimiter follows), so README never counts
-// for README.TXT. An empty name belongs to no line.
+// ends, or a blank or control character follows, or the opening delimiter with a field's three
+// places after it), so README never counts for README.TXT, nor FOO for FOO(1).ZIP. An empty
+// name belongs to no line.
 bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening);
 
 // When `INPUTLINE` belongs to `FILENAME`, raises its count: in the start form when `WHERE` is 0
@@ -35,7 +36,8 @@ void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLIN
 // Raises the start-form count of `FILESBBSLINE`, whose first `name_length` characters are the
 // file name. The field is sought after the name; without one, a new field with count 1 goes
 // where the description begins, at column 14 at the latest (after blanks up to column 13 when the
-// line is the name alone). Prints `kIncrementedLine`.
+// line is the name alone), or in front of an opening delimiter that stands before that place.
+// Prints `kIncrementedLine`.
 void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
                           std::string_view DELIMITERS, Console& console);
 
