@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "common/toolkit.h"
 
@@ -62,6 +63,12 @@ bool Present(const std::string& path) {
 // A regular file without any write permission bit: the host form of the DOS read-only attribute.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
+// The order in which a lookup without a listing tries the spellings of the name `upper`: all
+// upper case, then all lower case, then any other.
+int SpellingRank(const std::string& name, const std::string& upper) {
+  return name == upper ? 0 : name == Lower(upper) ? 1 : 2;
+}
+
 std::string Key(const std::string& dir, const std::string& part) { return dir + "/" + UPPER(part); }
 
 }  // namespace
@@ -78,9 +85,12 @@ const std::map<std::string, std::string>& PosixDosFiles::Listing(const std::stri
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       auto [at, fresh] = listing.emplace(UPPER(name), name);
-      // Of several spellings of one name, the smallest wins, so the choice does not depend on
-      // the order of the directory.
-      if (!fresh && name < at->second) at->second = name;
+      // Of several spellings of one name, the one a lookup before any listing finds wins, then
+      // the smallest: the file a name stands for depends neither on the order of the directory
+      // nor on whether it was listed yet.
+      if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
+                        std::make_pair(SpellingRank(at->second, at->first), at->second))
+        at->second = name;
     }
     ::closedir(d);
   }
@@ -166,7 +176,8 @@ DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
   Resolved r = Resolve(name);
   if (r.error != kOk) return {-1, r.error};
   if (!r.exists) return {-1, kFileNotFound};
-  int fd = ::open(r.path().c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: a named pipe under the name must not hang the run (it is refused below).
+  int fd = ::open(r.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
   struct stat st;
   // DOS opens no directory as a file; the host would.
@@ -183,7 +194,8 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
   if (r.leaf.empty()) return {-1, kAccessDenied};
   if (r.exists && ReadOnly(r.st)) return {-1, kAccessDenied};
   std::string path = r.path();
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+  // Not blocking: a named pipe under the name must neither hang the run nor get the list.
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0 && errno == ELOOP) {
     // The name is a symbolic link: replace the link, never write where it points.
@@ -191,6 +203,11 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
     fd = ::open(path.c_str(), flags | O_EXCL, 0666);
   }
   if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {-1, kAccessDenied};
+  }
   if (!r.exists) Learned(r.dir, r.leaf, true);
   return {fd, kOk};
 }

@@ -129,6 +129,19 @@ TEST_F(PosixDosFilesTest, LookupIgnoresCaseWithExactCaseFirst) {
   }
 }
 
+TEST_F(PosixDosFilesTest, SpellingChosenDoesNotDependOnEarlierLookups) {
+  // Two host spellings of one name, neither of them the one asked for: every lookup in a run
+  // must land on the same file, whether or not the directory was listed in between.
+  Put("d/upload/Files.Bbs", "mixed");
+  Put("d/upload/files.bbs", "lower");
+  PosixDosFiles disk = Disk();
+  const std::string first = ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS");
+  EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BAK"));  // lists the directory
+  EXPECT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), first);
+  PosixDosFiles next_run = Disk();
+  EXPECT_EQ(ReadThrough(next_run, "D:\\UPLOAD\\FILES.BBS"), first);
+}
+
 TEST_F(PosixDosFilesTest, NewFileTakesSpellingGiven) {
   PosixDosFiles disk = Disk();
   EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\NewFile.Txt"));  // the listing is read here
@@ -243,6 +256,24 @@ TEST_F(PosixDosFilesTest, ReadOnlyFileCannotBeCreatedOverOrErased) {
       EXPECT_EQ(Get("d/upload/FILES.BAK"), "backup");
     }
   }
+}
+
+// A named pipe under a list's name, as any local user can make in an upload directory, must
+// neither hang the nightly run nor receive the list. A child process ends itself if it blocks.
+using PosixDosFilesDeathTest = PosixDosFilesTest;
+
+TEST_F(PosixDosFilesDeathTest, NamedPipeIsNoFile) {
+  ASSERT_EQ(::mkfifo(Host("d/upload/FILES.BBS").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(Host("d/upload/FILES.BAK").c_str(), 0666), 0);
+  EXPECT_EXIT(
+      {
+        ::alarm(5);
+        PosixDosFiles disk = Disk();
+        int opened = disk.OpenRead("D:\\UPLOAD\\FILES.BBS").error;
+        int created = disk.Create("D:\\UPLOAD\\FILES.BAK").error;
+        std::exit(opened == kAccessDenied && created == kAccessDenied ? 7 : 1);
+      },
+      ::testing::ExitedWithCode(7), "");
 }
 
 TEST_F(PosixDosFilesTest, ReadOnlyFileCanBeRenamed) {
