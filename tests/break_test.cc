@@ -214,7 +214,7 @@ const char* SignalName(int sig) {
   return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
-TEST(BreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
+TEST(RandomBreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
   const std::vector<std::string> command = {TIKLOG_BIN, "C:\\MAX\\MAX.LOG", "0"};
   const unsigned seed = Seed();
   std::cout << "[ breaks ] tiklog: seed " << seed << " (TIK_BREAK_SEED)\n";
@@ -268,7 +268,7 @@ TEST(BreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
   RecordProperty("breaks", breaks_sent);
 }
 
-TEST(BreakTest, TikflipStopsOnlyBetweenWholeAreas) {
+TEST(RandomBreakTest, TikflipStopsOnlyBetweenWholeAreas) {
   const std::vector<std::string> command = {TIKFLIP_BIN, "C:\\MAX", "/S3"};
   const unsigned seed = Seed() + 1;
   std::cout << "[ breaks ] tikflip: seed " << seed << " (TIK_BREAK_SEED + 1)\n";
