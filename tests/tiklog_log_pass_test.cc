@@ -179,6 +179,10 @@ TEST(LogPassDirectoryTest, UnusableDirectoryOrListPassesOver) {
     for (const std::string& call : files.calls()) {
       EXPECT_NE(call.rfind("rename", 0), 0u) << call;
       EXPECT_NE(call, "create D:\\UPLOAD\\FILES.BBS");
+      // Where no test file could be made, nothing is erased either.
+      if (c.message == missing_dir) {
+        EXPECT_NE(call.rfind("erase", 0), 0u) << call;
+      }
     }
   }
 }
