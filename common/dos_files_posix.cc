@@ -55,11 +55,6 @@ std::string Lower(std::string_view s) {
 
 bool Lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st) == 0; }
 
-bool Present(const std::string& path) {
-  struct stat st;
-  return Lstat(path, &st);
-}
-
 // A regular file without any write permission bit: the host form of the DOS read-only attribute.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
@@ -108,16 +103,17 @@ void PosixDosFiles::Learned(const std::string& dir, const std::string& leaf, boo
   }
 }
 
-std::string PosixDosFiles::FindEntry(const std::string& dir, const std::string& part) {
-  if (Present(dir + "/" + part)) return part;
+std::string PosixDosFiles::FindEntry(const std::string& dir, const std::string& part,
+                                     struct stat* st) {
+  if (Lstat(dir + "/" + part, st)) return part;
   if (listings_.find(dir) == listings_.end()) {
     for (const std::string& variant : {UPPER(part), Lower(part)})
-      if (variant != part && Present(dir + "/" + variant)) return variant;
+      if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
   }
   const auto& listing = Listing(dir);
   auto found = listing.find(UPPER(part));
   // The listing may be older than the directory: trust it only for entries still there.
-  if (found != listing.end() && Present(dir + "/" + found->second)) return found->second;
+  if (found != listing.end() && Lstat(dir + "/" + found->second, st)) return found->second;
   return "";
 }
 
@@ -132,8 +128,8 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
     if (known != directories_.end()) {
       spelling = known->second;
     } else {
-      spelling = FindEntry(r.dir, host.parts[i]);
       struct stat st;
+      spelling = FindEntry(r.dir, host.parts[i], &st);
       if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
           !S_ISDIR(st.st_mode)) {
         r.error = kPathNotFound;
@@ -153,11 +149,14 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
   auto away = renamed_away_.find(Key(r.dir, last));
   if (away != renamed_away_.end()) {
     r.leaf = away->second;
+    r.exists = Lstat(r.path(), &r.st);
   } else {
-    r.leaf = FindEntry(r.dir, last);
-    if (r.leaf.empty()) r.leaf = last;
+    // The lookup's own lstat tells whether the entry exists: every download resolves its names
+    // several times, and each lstat walks the whole path.
+    r.leaf = FindEntry(r.dir, last, &r.st);
+    r.exists = !r.leaf.empty();
+    if (!r.exists) r.leaf = last;
   }
-  r.exists = Lstat(r.path(), &r.st);
   // A name right below a drive root was found by no directory lookup: a drive whose root is
   // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
   if (!r.exists && host.parts.size() == 1) {
@@ -293,10 +292,17 @@ int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
 void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
   struct stat st;
   if (::fstat(from, &st) != 0) return;
+  // Most lists already have what a new file gets: changing nothing spares the disk an inode
+  // update on every download.
+  struct stat now;
+  const bool known = ::fstat(to, &now) == 0;
+  const bool same_owner = known && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
   // Owner first: a change of owner clears set-id bits, which the mode then puts back. Where the
   // process may not give the file away, it may still be able to set the group.
-  if (::fchown(to, st.st_uid, st.st_gid) != 0) (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
-  (void)::fchmod(to, st.st_mode & 07777);
+  if (!same_owner && ::fchown(to, st.st_uid, st.st_gid) != 0)
+    (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
+  if (!same_owner || (now.st_mode & 07777) != (st.st_mode & 07777))
+    (void)::fchmod(to, st.st_mode & 07777);
 }
 
 }  // namespace tik

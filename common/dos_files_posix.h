@@ -60,8 +60,9 @@ class PosixDosFiles : public DosFiles {
   };
 
   Resolved Resolve(const std::string& name);
-  // The host spelling of `part` in `dir`, or "" when no entry matches.
-  std::string FindEntry(const std::string& dir, const std::string& part);
+  // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
+  // status when one does.
+  std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
   // Upper-cased name -> host spelling, for `dir`; read once per run.
   const std::map<std::string, std::string>& Listing(const std::string& dir);
   void Learned(const std::string& dir, const std::string& leaf, bool added);

@@ -26,7 +26,21 @@ void RewriteFromBackup(DosFiles& files, ListRewrite& job, const RewriteSites& si
     TextWriter writer(files, new_list, sites.write);
     std::string line;
     do {
-      reader.ReadLine(line);
+      if (job.may_change) {
+        // Most lines of a big list are not the file's and already end in CR LF: they go from
+        // the read buffer to the new list as they stand, a block at a time.
+        std::string_view plain = reader.TakePlainLines(job.may_change);
+        if (!plain.empty()) {
+          writer.WriteBytes(plain);
+          continue;
+        }
+      }
+      std::string_view read = reader.NextLine();
+      if (job.may_change && !job.may_change(read)) {
+        writer.WriteLine(read);
+        continue;
+      }
+      line.assign(read);
       job.fix(line);
       writer.WriteLine(line);
     } while (!reader.AtEnd());

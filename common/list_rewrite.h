@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/dos_files.h"
 
@@ -30,6 +31,9 @@ struct ListRewrite {
   std::function<void()> before_create;
   // Called on every line, in order, before it is written to the new list.
   std::function<void(std::string&)> fix;
+  // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
+  // without a call of `fix`, so it must never say no to a line that `fix` would change.
+  std::function<bool(std::string_view line)> may_change;
 };
 
 // Called right after the old list was renamed to `backup_name`: creates the new list with the

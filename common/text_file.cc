@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tik {
 
@@ -12,41 +13,112 @@ constexpr char kCtrlZ = 26;
 TextReader::TextReader(DosFiles& files, FileHandle file, CodeAddress read_site)
     : files_(files), file_(file), read_site_(read_site), buffer_(kBufferSize) {}
 
-bool TextReader::Fill() {
+bool TextReader::ReadMore() {
   if (ended_) return false;
-  DosResult<std::size_t> got = files_.Read(file_, buffer_.data(), buffer_.size());
+  if (pos_ > 0) {
+    // A line that runs past the buffer's end moves to its front, so that it lies there whole.
+    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
+    len_ -= pos_;
+    stop_ -= pos_;
+    pos_ = 0;
+  }
+  if (len_ == buffer_.size()) return false;
+  DosResult<std::size_t> got = files_.Read(file_, buffer_.data() + len_, buffer_.size() - len_);
   CheckIo(got.error, read_site_);
-  pos_ = 0;
-  len_ = got.value;
-  if (len_ == 0) ended_ = true;
-  return len_ > 0;
+  if (got.value == 0) {
+    ended_ = true;
+    return false;
+  }
+  // A Ctrl-Z ends the file: once one is in the buffer, reading stops there and never reads on.
+  const char* fresh = buffer_.data() + len_;
+  const void* ctrl_z = std::memchr(fresh, kCtrlZ, got.value);
+  len_ += got.value;
+  stop_ = ctrl_z == nullptr ? len_ : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) -
+                                                               buffer_.data());
+  return true;
+}
+
+std::size_t TextReader::LineEnd() {
+  std::size_t scanned = pos_;  // no CR in [pos_, scanned)
+  for (;;) {
+    const char* from = buffer_.data() + scanned;
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', stop_ - scanned));
+    if (cr != nullptr) {
+      const std::size_t at = static_cast<std::size_t>(cr - buffer_.data());
+      // Whether an LF follows belongs to this line's end, so that byte must be in as well.
+      if (at + 1 < len_ || ended_) return at;
+      scanned = at;
+    } else {
+      if (stop_ < len_ || ended_) return stop_;
+      scanned = stop_;
+    }
+    const std::size_t offset = scanned - pos_;
+    if (!ReadMore()) {
+      if (!ended_) return kNoEnd;
+    }
+    scanned = pos_ + offset;
+  }
 }
 
 bool TextReader::AtEnd() {
-  if (pos_ == len_ && !Fill()) return true;
-  return buffer_[pos_] == kCtrlZ;
+  if (pos_ == len_ && !ReadMore()) return true;
+  return pos_ == stop_;
 }
 
 bool TextReader::ReadLine(std::string& line, std::size_t max) {
   line.clear();
   bool cut = false;
   for (;;) {
-    if (pos_ == len_ && !Fill()) return cut;
-    const char* begin = buffer_.data() + pos_;
-    const char* end = buffer_.data() + len_;
-    const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == kCtrlZ; });
-    std::size_t room = max - std::min(max, line.size());
-    std::size_t run = static_cast<std::size_t>(stop - begin);
-    line.append(begin, std::min(run, room));
+    const std::size_t end = LineEnd();
+    std::size_t run_end = end;
+    if (end == kNoEnd) {
+      // A line longer than the buffer: what is there is taken, but a CR at the very end stays
+      // for the next round, where its LF can be seen.
+      run_end = buffer_[len_ - 1] == '\r' ? len_ - 1 : len_;
+    }
+    const std::size_t run = run_end - pos_;
+    const std::size_t room = max - std::min(max, line.size());
+    line.append(buffer_.data() + pos_, std::min(run, room));
     if (run > room) cut = true;
-    pos_ += run;
-    if (stop == end) continue;
-    // A Ctrl-Z ends the file: it stays unread, so every later read is at the end.
-    if (*stop == kCtrlZ) return cut;
-    ++pos_;  // the CR
-    if ((pos_ < len_ || Fill()) && buffer_[pos_] == '\n') ++pos_;
+    pos_ = run_end;
+    if (end == kNoEnd) continue;
+    // A Ctrl-Z stays unread, so every later read is at the end.
+    if (pos_ < len_ && buffer_[pos_] == '\r') {
+      ++pos_;
+      if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
+    }
     return cut;
   }
+}
+
+std::string_view TextReader::NextLine() {
+  const std::size_t end = LineEnd();
+  if (end == kNoEnd) {
+    ReadLine(line_);
+    return line_;
+  }
+  std::string_view line(buffer_.data() + pos_, end - pos_);
+  pos_ = end;
+  if (pos_ < len_ && buffer_[pos_] == '\r') {
+    ++pos_;
+    if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
+  }
+  return line;
+}
+
+std::string_view TextReader::TakePlainLines(
+    const std::function<bool(std::string_view)>& stop_before) {
+  std::size_t end = LineEnd();
+  const std::size_t start = pos_;
+  while (end != kNoEnd && end + 1 < len_ && buffer_[end] == '\r' && buffer_[end + 1] == '\n') {
+    if (stop_before(std::string_view(buffer_.data() + pos_, end - pos_))) break;
+    pos_ = end + 2;
+    // Only what the buffer holds: reading more would move the lines already taken.
+    const void* cr = std::memchr(buffer_.data() + pos_, '\r', stop_ - pos_);
+    if (cr == nullptr) break;
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_.data());
+  }
+  return std::string_view(buffer_.data() + start, pos_ - start);
 }
 
 TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site)
@@ -64,8 +136,22 @@ void TextWriter::Put(std::string_view bytes) {
 }
 
 void TextWriter::WriteLine(std::string_view line) {
+  if (buffer_.size() + line.size() + 2 <= kBufferSize) {
+    buffer_.append(line).append("\r\n");
+    return;
+  }
   Put(line);
   Put("\r\n");
+}
+
+void TextWriter::WriteBytes(std::string_view bytes) {
+  // Small pieces are gathered; a large block is written from where it lies, after what is queued.
+  if (bytes.size() < kBufferSize / 4) {
+    Put(bytes);
+    return;
+  }
+  Flush();
+  CheckIo(files_.Write(file_, bytes.data(), bytes.size()), write_site_);
 }
 
 void TextWriter::Flush() {

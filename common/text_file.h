@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,11 +24,28 @@ class TextReader {
   // becomes empty.
   bool ReadLine(std::string& line, std::size_t max = std::string::npos);
 
+  // The next line, whole and without its line end, as `ReadLine` with no maximum gives it, but
+  // without copying it when it lies whole in the read buffer. The view stays valid until the
+  // next call of the reader.
+  std::string_view NextLine();
+
+  // Takes the lines from here on, in order, as long as each one ends with CR LF and
+  // `stop_before(line)` is false, without reading more than the buffer holds; returns the bytes
+  // they take, line ends included, uncopied. Empty when the next line does not qualify. The view
+  // stays valid until the next call of the reader.
+  std::string_view TakePlainLines(const std::function<bool(std::string_view)>& stop_before);
+
   // True at the physical end and in front of a Ctrl-Z.
   bool AtEnd();
 
  private:
-  bool Fill();
+  static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
+  // Offset of the end of the line at `pos_` (its CR, a Ctrl-Z, or the physical end), reading on
+  // until the byte after a CR is in the buffer too; `kNoEnd` when the buffer is full first.
+  std::size_t LineEnd();
+  // Moves the unread bytes to the front of the buffer and reads more after them; false at the
+  // physical end or when the buffer is full.
+  bool ReadMore();
 
   DosFiles& files_;
   FileHandle file_;
@@ -35,7 +53,9 @@ class TextReader {
   std::vector<char> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
-  bool ended_ = false;  // physical end reached or Ctrl-Z seen: nothing more is read
+  std::size_t stop_ = 0;  // the first Ctrl-Z in the buffer, else `len_`: reading never passes it
+  bool ended_ = false;    // physical end reached: nothing more is read
+  std::string line_;      // a line longer than the buffer, gathered
 };
 
 class TextWriter {
@@ -46,6 +66,10 @@ class TextWriter {
 
   // Queues `line` followed by CR LF.
   void WriteLine(std::string_view line);
+
+  // Queues `bytes` as they stand (whole lines with their line ends); a large block goes straight
+  // to the file.
+  void WriteBytes(std::string_view bytes);
 
   // Writes out everything queued.
   void Flush();

@@ -27,9 +27,14 @@ std::size_t SkipAfterName(std::string_view line) {
 bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening) {
   const std::size_t L = FILENAME.size();
   if (L == 0 || line.size() < L) return false;
-  std::string_view head = line.substr(0, L);
-  if (head.find(' ') != std::string_view::npos) return false;
-  if (UPPER(head) != FILENAME) return false;
+  // Every line of a list passes here on every download: compare in place, mostly ending at the
+  // first character.
+  for (std::size_t i = 0; i < L; ++i) {
+    char c = line[i];
+    if (c == ' ') return false;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != FILENAME[i]) return false;
+  }
   if (line.size() == L) return true;
   char next = line[L];
   if (static_cast<unsigned char>(next) <= 32) return true;

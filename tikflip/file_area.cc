@@ -55,6 +55,7 @@ void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& con
   job.fix = [&](std::string& INPUTLINE) {
     if (IsFileEntry(INPUTLINE)) FIXLINE(INPUTLINE, DELIMITERS);
   };
+  job.may_change = IsFileEntry;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteFromBackup(files, job, kRewriteSites);
 }

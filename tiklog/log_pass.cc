@@ -92,6 +92,9 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   job.fix = [&](std::string& INPUTLINE) {
     CHECKFILENAME(settings_.COUNTLOCATION, FILENAME, INPUTLINE, settings_.DELIMITERS, console_);
   };
+  job.may_change = [&](std::string_view line) {
+    return BelongsToFile(FILENAME, line, settings_.DELIMITERS[0]);
+  };
   RewriteFromBackup(files_, job, kRewriteSites);
   // The new list is whole and on the disk: the backup has served.
   CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
