@@ -1,0 +1,170 @@
+// io_floor: the least file-system work that any program of this design does on a board, with no
+// text processing at all, to measure tiklog and tikflip against.
+//
+//   io_floor tiklog  PLAN LOG        [--block BYTES]
+//   io_floor tikflip PLAN AREAS.CTL  [--block BYTES]
+//
+// PLAN is the plan file make_board wrote (one "R|N <host dir> <list> <backup>" line per counted
+// log line or area). The log or AREAS.CTL is read whole in blocks, as the programs read it. Then
+// for each plan line, with plain host paths (no case-insensitive name lookup):
+//
+//   tiklog, R: create + close + erase the test FILES.BAK, open the list, rename it to FILES.BAK,
+//              create the new list, block-copy the bytes, fsync it, close it, fsync the
+//              directory, close the old list, erase FILES.BAK
+//   tiklog, N: create + close + erase the test FILES.BAK, fail to open the list
+//   tikflip:   look for the list and for an old FILES.BAK (erased if present), rename the list to
+//              FILES.BAK, open it, create the new list, block-copy, fsync it, close it, fsync the
+//              directory, close the old list
+//
+// Exits 0, or 1 with a message when an operation fails.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Step {
+  char what = 'R';
+  std::string dir;
+  std::string list;
+  std::string backup;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "io_floor: %s: %s\n", what.c_str(), std::strerror(errno));
+  std::exit(1);
+}
+
+int Open(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) Fail("open " + path);
+  return fd;
+}
+
+void Close(int fd) {
+  if (::close(fd) != 0) Fail("close");
+}
+
+void Unlink(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) Fail("unlink " + path);
+}
+
+void Rename(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
+    Fail("rename " + from);
+}
+
+void Fsync(int fd) {
+  if (::fsync(fd) != 0 && errno != EINVAL) Fail("fsync");
+}
+
+void Copy(int from, int to, std::vector<char>& buffer) {
+  for (;;) {
+    ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0) Fail("read");
+    if (got == 0) return;
+    for (ssize_t done = 0; done < got;) {
+      ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put <= 0) Fail("write");
+      done += put;
+    }
+  }
+}
+
+void ReadWhole(const std::string& path, std::vector<char>& buffer) {
+  int fd = Open(path, O_RDONLY);
+  while (::read(fd, buffer.data(), buffer.size()) > 0) {
+  }
+  Close(fd);
+}
+
+void SyncDirectory(const std::string& dir) {
+  int fd = Open(dir, O_RDONLY | O_DIRECTORY);
+  Fsync(fd);
+  Close(fd);
+}
+
+void CopyToNewList(const std::string& list, const std::string& dir, int old_list,
+                   std::vector<char>& buffer) {
+  int new_list = Open(list, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  Copy(old_list, new_list, buffer);
+  Fsync(new_list);
+  Close(new_list);
+  SyncDirectory(dir);
+  Close(old_list);
+}
+
+void TiklogStep(const Step& step, std::vector<char>& buffer) {
+  const std::string list = step.dir + "/" + step.list;
+  const std::string backup = step.dir + "/" + step.backup;
+  Close(Open(backup, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
+  Unlink(backup);
+  int old_list = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+  if (old_list < 0) {
+    if (step.what == 'N') return;
+    Fail("open " + list);
+  }
+  Rename(list, backup);
+  CopyToNewList(list, step.dir, old_list, buffer);
+  Unlink(backup);
+}
+
+void TikflipStep(const Step& step, std::vector<char>& buffer) {
+  const std::string list = step.dir + "/" + step.list;
+  const std::string backup = step.dir + "/" + step.backup;
+  struct stat st;
+  if (::lstat(list.c_str(), &st) != 0) return;
+  if (::lstat(backup.c_str(), &st) == 0) Unlink(backup);
+  Rename(list, backup);
+  int old_list = Open(backup, O_RDONLY);
+  CopyToNewList(list, step.dir, old_list, buffer);
+}
+
+std::vector<Step> ReadPlan(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) Fail("open " + path);
+  std::vector<Step> steps;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Step step;
+    if (fields >> step.what >> step.dir >> step.list >> step.backup) steps.push_back(step);
+  }
+  return steps;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4 && argc != 6) {
+    std::fprintf(stderr, "usage: io_floor tiklog|tikflip PLAN INPUT [--block BYTES]\n");
+    return 2;
+  }
+  const std::string mode = argv[1];
+  std::size_t block = 64 * 1024;
+  if (argc == 6 && std::string(argv[4]) == "--block") block = std::strtoul(argv[5], nullptr, 10);
+  if (block == 0 || (mode != "tiklog" && mode != "tikflip")) {
+    std::fprintf(stderr, "io_floor: bad arguments\n");
+    return 2;
+  }
+  std::vector<char> buffer(block);
+  const std::vector<Step> steps = ReadPlan(argv[2]);
+  ReadWhole(argv[3], buffer);
+  for (const Step& step : steps) {
+    if (mode == "tiklog") {
+      TiklogStep(step, buffer);
+    } else {
+      TikflipStep(step, buffer);
+    }
+  }
+  return 0;
+}

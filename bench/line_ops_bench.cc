@@ -1,0 +1,199 @@
+// Lines per second for the work tiklog and tikflip do on every line of a list: matching a line
+// to the downloaded file, raising a count in either form, moving an end-form count to the start
+// form, reading a list, and a whole rewrite of a list held in memory (no disk at all).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/board_lines.h"
+#include "common/console.h"
+#include "common/list_rewrite.h"
+#include "common/text_file.h"
+#include "counterfield/counter_field.h"
+#include "tikflip/fix_line.h"
+
+namespace tik {
+namespace {
+
+constexpr CodeAddress kSite{0x0009, 0x0001};
+
+class NullConsole : public Console {
+ public:
+  void WriteLine(std::string_view) override {}
+};
+
+// Files held in memory: reads hand out a named text, writes are counted and dropped. Only what a
+// list rewrite calls is served.
+class MemoryFiles : public DosFiles {
+ public:
+  void Put(const std::string& name, std::string text) { texts_[name] = std::move(text); }
+  std::size_t written() const { return written_; }
+
+  DosResult<FileHandle> OpenRead(const std::string& name) override {
+    reading_ = &texts_.at(name);
+    at_ = 0;
+    return {3, kOk};
+  }
+  DosResult<FileHandle> Create(const std::string&) override { return {4, kOk}; }
+  DosResult<std::size_t> Read(FileHandle, char* buffer, std::size_t size) override {
+    std::size_t n = std::min(size, reading_->size() - at_);
+    std::memcpy(buffer, reading_->data() + at_, n);
+    at_ += n;
+    return {n, kOk};
+  }
+  int Write(FileHandle, const char*, std::size_t size) override {
+    written_ += size;
+    return kOk;
+  }
+  int Sync(FileHandle) override { return kOk; }
+  int Close(FileHandle) override { return kOk; }
+  int Erase(const std::string&) override { return kOk; }
+  int Rename(const std::string&, const std::string&) override { return kOk; }
+  bool Exists(const std::string&) override { return true; }
+  int SyncDirectoryOf(const std::string&) override { return kOk; }
+  void CopyAttributes(FileHandle, FileHandle) override {}
+
+ private:
+  std::map<std::string, std::string> texts_;
+  const std::string* reading_ = nullptr;
+  std::size_t at_ = 0;
+  std::size_t written_ = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+const std::string& List10k() {
+  static const std::string text = bench::ListText(10'000);
+  return text;
+}
+
+void BM_BelongsToFile(benchmark::State& state) {
+  const std::vector<std::string> lines = Lines(List10k());
+  const std::string name = bench::EntryName(4321);
+  for (auto _ : state) {
+    int found = 0;
+    for (const std::string& line : lines) found += BelongsToFile(name, line, '<');
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(lines.size()));
+}
+BENCHMARK(BM_BelongsToFile);
+
+// Each increment works on a fresh copy of the line, as a rewrite hands it over.
+void BM_IncrementStartOfLine(benchmark::State& state) {
+  const std::string lines[] = {"PKZ00001.ZIP <  7>archive utility for the board",
+                               "pkz00001.zip archive utility for the board", "PKZ00001.ZIP"};
+  NullConsole console;
+  for (auto _ : state) {
+    for (const std::string& original : lines) {
+      std::string line = original;
+      INCREMENTSTARTOFLINE(line, 12, "<>", console);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(std::size(lines)));
+}
+BENCHMARK(BM_IncrementStartOfLine);
+
+void BM_IncrementEndOfLine(benchmark::State& state) {
+  const std::string lines[] = {"PKZ00001.ZIP archive utility for the board          :  7",
+                               "pkz00001.zip archive utility for the board", "PKZ00001.ZIP"};
+  NullConsole console;
+  for (auto _ : state) {
+    for (const std::string& original : lines) {
+      std::string line = original;
+      INCREMENTENDOFLINE(52, line, console);
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(std::size(lines)));
+}
+BENCHMARK(BM_IncrementEndOfLine);
+
+void BM_FIXLINE(benchmark::State& state) {
+  std::vector<std::string> entries;
+  for (const std::string& line : Lines(List10k()))
+    if (tikflip::IsFileEntry(line)) entries.push_back(line);
+  for (auto _ : state) {
+    for (const std::string& original : entries) {
+      std::string line = original;
+      tikflip::FIXLINE(line, "<>");
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(entries.size()));
+}
+BENCHMARK(BM_FIXLINE);
+
+// The reader on a 10,000-line list: `ReadLine` copies each line, `NextLine` hands out views.
+void BM_TextReader(benchmark::State& state) {
+  const bool views = state.range(0) == 1;
+  MemoryFiles files;
+  files.Put("FILES.BBS", List10k());
+  long lines = 0;
+  std::string line;
+  for (auto _ : state) {
+    TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
+    do {
+      if (views) {
+        benchmark::DoNotOptimize(reader.NextLine().data());
+      } else {
+        reader.ReadLine(line);
+        benchmark::DoNotOptimize(line.data());
+      }
+      ++lines;
+    } while (!reader.AtEnd());
+  }
+  state.SetItemsProcessed(lines);
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
+  state.SetLabel(views ? "NextLine" : "ReadLine");
+}
+BENCHMARK(BM_TextReader)->Arg(0)->Arg(1);
+
+// A whole list rewrite in memory, as tiklog does it for one download (one line raised) and as
+// tikflip does it for one area (every entry converted).
+void BM_Rewrite(benchmark::State& state) {
+  const bool flip = state.range(0) == 1;
+  MemoryFiles files;
+  files.Put("FILES.BAK", List10k());
+  NullConsole console;
+  const std::string name = bench::EntryName(4321);
+  const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite, kSite, kSite};
+  for (auto _ : state) {
+    ListRewrite job;
+    job.list_name = "FILES.BBS";
+    job.backup_name = "FILES.BAK";
+    if (flip) {
+      job.fix = [](std::string& line) {
+        if (tikflip::IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
+      };
+      job.may_change = tikflip::IsFileEntry;
+    } else {
+      job.fix = [&](std::string& line) { CHECKFILENAME(0, name, line, "<>", console); };
+      job.may_change = [&](std::string_view line) { return BelongsToFile(name, line, '<'); };
+    }
+    RewriteFromBackup(files, job, sites);
+  }
+  state.SetItemsProcessed(state.iterations() * 10'000);
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
+  state.SetLabel(flip ? "tikflip" : "tiklog");
+}
+BENCHMARK(BM_Rewrite)->Arg(0)->Arg(1);
+
+}  // namespace
+}  // namespace tik
+
+BENCHMARK_MAIN();
