@@ -54,9 +54,9 @@ bool TouchedAnyList(const FakeDosFiles& files) {
                      [](const std::string& call) { return call.find("FILES.B") != call.npos; });
 }
 
-class CommandLineTest : public ::testing::Test {
+class TikflipCommandLineTest : public ::testing::Test {
  protected:
-  CommandLineTest() { MakeBoard(files_); }
+  TikflipCommandLineTest() { MakeBoard(files_); }
 
   int Run(const std::vector<std::string>& params) { return RunTikflip(params, files_, console_); }
 
@@ -64,7 +64,7 @@ class CommandLineTest : public ::testing::Test {
   CapturedConsole console_;
 };
 
-TEST_F(CommandLineTest, StyleOptionChoosesTheBrackets) {
+TEST_F(TikflipCommandLineTest, StyleOptionChoosesTheBrackets) {
   const struct {
     std::vector<std::string> params;
     const char* field;
@@ -88,7 +88,7 @@ TEST_F(CommandLineTest, StyleOptionChoosesTheBrackets) {
   }
 }
 
-TEST_F(CommandLineTest, WrongParameterCountShowsUsageWithoutOpeningAreas) {
+TEST_F(TikflipCommandLineTest, WrongParameterCountShowsUsageWithoutOpeningAreas) {
   const std::vector<std::string> kCases[] = {
       {},
       {"C:\\OPUS", "/S2", "/S3"},
@@ -104,7 +104,7 @@ TEST_F(CommandLineTest, WrongParameterCountShowsUsageWithoutOpeningAreas) {
   }
 }
 
-TEST_F(CommandLineTest, BadStyleShowsUsageAfterOpeningAreasAndTouchesNoList) {
+TEST_F(TikflipCommandLineTest, BadStyleShowsUsageAfterOpeningAreasAndTouchesNoList) {
   for (const char* style : {"/S5", "/S0", "/S", "/SX", "/S-1", "/s9"}) {
     SCOPED_TRACE(style);
     FakeDosFiles files;
@@ -118,14 +118,14 @@ TEST_F(CommandLineTest, BadStyleShowsUsageAfterOpeningAreasAndTouchesNoList) {
   }
 }
 
-TEST_F(CommandLineTest, MissingAreaFileNamesBuiltNameAndNeverReadsStyle) {
+TEST_F(TikflipCommandLineTest, MissingAreaFileNamesBuiltNameAndNeverReadsStyle) {
   EXPECT_EQ(Run({"C:\\NOWHERE", "/S9"}), 6);
   EXPECT_EQ(console_.text(),
             kBanner + "Unable to locate AreaFile - C:\\NOWHERE\\AREAS.CTL\r\n" + kUsage);
   EXPECT_FALSE(TouchedAnyList(files_));
 }
 
-TEST_F(CommandLineTest, AreaFileThatIsADirectoryIsNotLocated) {
+TEST_F(TikflipCommandLineTest, AreaFileThatIsADirectoryIsNotLocated) {
   files_.AddDirectory("C:\\BOARD\\AREAS.CTL");
   EXPECT_EQ(Run({"C:\\BOARD"}), 6);
   EXPECT_EQ(console_.text(),
@@ -134,7 +134,7 @@ TEST_F(CommandLineTest, AreaFileThatIsADirectoryIsNotLocated) {
 
 // 54 characters of directory and "\AREAS.CTL" fill the 64 characters of the name; one more and
 // the name would be cut, and a cut name could open another file: it is never opened.
-TEST_F(CommandLineTest, AreaFileNameOver64CharactersIsNeverOpened) {
+TEST_F(TikflipCommandLineTest, AreaFileNameOver64CharactersIsNeverOpened) {
   const std::string dir54 = "C:\\" + std::string(51, 'D');
   files_.AddDirectory(dir54);
   files_.AddFile(dir54 + "\\AREAS.CTL", "");
@@ -213,9 +213,9 @@ void PrintTo(const AreaCase& row, std::ostream* out) {
   *out << row.name;
 }
 
-class AreaLineTest : public ::testing::TestWithParam<AreaCase> {};
+class TikflipAreaLineTest : public ::testing::TestWithParam<AreaCase> {};
 
-TEST_P(AreaLineTest, HandsOnTheDirectoryAfterTheKeyword) {
+TEST_P(TikflipAreaLineTest, HandsOnTheDirectoryAfterTheKeyword) {
   FakeDosFiles files;
   files.AddDirectory("C:\\OPUS");
   files.AddFile("C:\\OPUS\\AREAS.CTL", GetParam().areas);
@@ -226,7 +226,7 @@ TEST_P(AreaLineTest, HandsOnTheDirectoryAfterTheKeyword) {
   EXPECT_EQ(files.open_count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(AreasCtl, AreaLineTest, ::testing::ValuesIn(AreaCases()),
+INSTANTIATE_TEST_SUITE_P(TikflipAreasCtl, TikflipAreaLineTest, ::testing::ValuesIn(AreaCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -96,7 +96,7 @@ const std::string kListATwice =
     "BAR.ARC      <  0><123>Short\r\n"
     "NOCOUNT.LZH  <  0><  0>Never downloaded\r\n";
 
-TEST(BoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
+TEST(TikflipBoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
   FakeDosFiles files;
   for (const char* dir :
        {"C:\\OPUS", "C:\\FILES", "C:\\FILES\\A", "C:\\FILES\\EMPTY", "C:\\FILES\\OLDBAK"}) {
@@ -144,7 +144,7 @@ TEST(BoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
 }
 
 // One area, one list: the bytes of the new list and of FILES.BAK.
-TEST(BoardTest, ListBytesAreConvertedLineByLine) {
+TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
   const std::string long_text(300, 'x');
   const struct {
     const char* what;
@@ -179,7 +179,7 @@ TEST(BoardTest, ListBytesAreConvertedLineByLine) {
 
 // What follows the keyword names the directory, blanks removed and nothing added: which list,
 // if any, a line converts.
-TEST(BoardTest, AreaLineNamesTheListToConvert) {
+TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
   const std::string dir55 = "C:\\" + std::string(51, 'L') + "\\";  // "FILES.BBS" fills 64
   const std::string dir56 = "C:\\" + std::string(52, 'L') + "\\";
   const std::string kList = "FOO.ZIP      Text :  5\r\n";
@@ -235,7 +235,7 @@ TEST(BoardTest, AreaLineNamesTheListToConvert) {
 
 // A board of two areas, A with a small list and B with one of more than 64 KiB, so that the
 // new list is written in several pieces.
-class FaultTest : public ::testing::Test {
+class TikflipFaultTest : public ::testing::Test {
  protected:
   static std::string BigList(bool converted) {
     std::string list;
@@ -294,7 +294,7 @@ class FaultTest : public ::testing::Test {
   CapturedConsole console_;
 };
 
-TEST_F(FaultTest, FailureWhileConvertingPutsTheOldListBack) {
+TEST_F(TikflipFaultTest, FailureWhileConvertingPutsTheOldListBack) {
   const std::string big = BigList(false);
   ASSERT_GT(big.size(), 3u * 64 * 1024);
   const struct {
@@ -336,7 +336,7 @@ TEST_F(FaultTest, FailureWhileConvertingPutsTheOldListBack) {
   }
 }
 
-TEST_F(FaultTest, WithoutFaultsTheBigListIsConvertedWhole) {
+TEST_F(TikflipFaultTest, WithoutFaultsTheBigListIsConvertedWhole) {
   MakeBoard(files_);
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 0);
   EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BBS"), BigList(true));
@@ -345,7 +345,7 @@ TEST_F(FaultTest, WithoutFaultsTheBigListIsConvertedWhole) {
 
 // Once the new list is complete and on disk, a failure to close the old one stops the program
 // with the new list in place.
-TEST_F(FaultTest, ClosingTheOldListFailsAfterTheNewListStands) {
+TEST_F(TikflipFaultTest, ClosingTheOldListFailsAfterTheNewListStands) {
   MakeBoard(files_);
   files_.FailCall(DosOp::kClose, NthAfterRenameOfB(DosOp::kClose, 2), 162);
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 162);
@@ -355,7 +355,7 @@ TEST_F(FaultTest, ClosingTheOldListFailsAfterTheNewListStands) {
   EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
 }
 
-TEST_F(FaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
+TEST_F(TikflipFaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
   MakeBoard(files_);
   files_.AddFile("C:\\FILES\\B\\FILES.BAK", "OLD BACKUP\r\n", /*read_only=*/true);
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 5);
@@ -366,7 +366,7 @@ TEST_F(FaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
   ExpectDisk(files_.Snapshot(), expected);
 }
 
-TEST_F(FaultTest, DirectoryNamedFilesBbsStopsWithAccessDenied) {
+TEST_F(TikflipFaultTest, DirectoryNamedFilesBbsStopsWithAccessDenied) {
   files_.AddDirectory("C:\\OPUS");
   files_.AddDirectory("C:\\FILES\\D\\FILES.BBS");
   files_.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\D\\\r\n");
@@ -390,7 +390,7 @@ class FailingConsole : public CapturedConsole {
   std::string at_;
 };
 
-TEST_F(FaultTest, ConsoleFailureWhileConvertingPutsTheOldListBack) {
+TEST_F(TikflipFaultTest, ConsoleFailureWhileConvertingPutsTheOldListBack) {
   MakeBoard(files_);
   FailingConsole console("       Converting C:\\FILES\\B\\FILES.BBS");
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), kWriteError);
@@ -414,12 +414,12 @@ class BreakingConsole : public CapturedConsole {
   std::string at_;
 };
 
-class BreakTest : public FaultTest {
+class TikflipBreakTest : public TikflipFaultTest {
  protected:
-  ~BreakTest() override { ClearBreak(); }
+  ~TikflipBreakTest() override { ClearBreak(); }
 };
 
-TEST_F(BreakTest, BreakBeforeTheRunTouchesNoList) {
+TEST_F(TikflipBreakTest, BreakBeforeTheRunTouchesNoList) {
   MakeBoard(files_);
   const Disk before = files_.Snapshot();
   RequestBreak();
@@ -428,7 +428,7 @@ TEST_F(BreakTest, BreakBeforeTheRunTouchesNoList) {
   ExpectDisk(files_.Snapshot(), before);
 }
 
-TEST_F(BreakTest, BreakDuringAListFinishesItAndStopsBeforeTheNext) {
+TEST_F(TikflipBreakTest, BreakDuringAListFinishesItAndStopsBeforeTheNext) {
   MakeBoard(files_);
   BreakingConsole console("       Converting C:\\FILES\\A\\FILES.BBS");
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), 255);

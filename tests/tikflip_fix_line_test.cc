@@ -94,7 +94,7 @@ std::string InStyle(std::string text, std::string_view pair) {
   return text;
 }
 
-TEST(FixLineTest, MovesCountIntoStartFormInEveryStyle) {
+TEST(TikflipFixLineTest, MovesCountIntoStartFormInEveryStyle) {
   for (const FixCase& row : FixCases()) {
     for (const char* pair : kStyles) {
       SCOPED_TRACE(std::string(row.what) + " with " + pair);
@@ -107,7 +107,7 @@ TEST(FixLineTest, MovesCountIntoStartFormInEveryStyle) {
 
 // The two programs meet in the list: tiklog with column 0 and the same style must find the
 // field FIXLINE wrote and raise it in place, not add another.
-TEST(FixLineTest, TiklogRaisesTheConvertedField) {
+TEST(TikflipFixLineTest, TiklogRaisesTheConvertedField) {
   for (const FixCase& row : FixCases()) {
     if (row.name.empty()) continue;
     for (const char* pair : kStyles) {
@@ -127,7 +127,7 @@ TEST(FixLineTest, TiklogRaisesTheConvertedField) {
   }
 }
 
-TEST(FixLineTest, OnlyFileEntriesAreConverted) {
+TEST(TikflipFixLineTest, OnlyFileEntriesAreConverted) {
   const struct {
     const char* line;
     bool entry;
