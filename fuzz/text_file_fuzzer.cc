@@ -1,6 +1,7 @@
-// Reading a list or a log the DOS way, whatever sizes the disk hands the bytes out in, and
-// writing the lines back: the lines must be exactly those the bytes hold, and a list written by
-// the programs must read back as the same lines.
+// Reading a list or a log the DOS way, whatever sizes the disk hands the bytes out in and
+// whichever way each line is taken (copied, viewed in the buffer, or passed on as a block), and
+// rewriting a list through FILES.BAK: the lines must be exactly those the bytes hold, and the new
+// list exactly those lines, each changed or not, ended by CR LF.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/list_rewrite.h"
 #include "common/text_file.h"
 #include "fuzz/memory_disk.h"
 #include "fuzz/require.h"
@@ -17,11 +19,14 @@ namespace {
 
 constexpr CodeAddress kRead{0x0002, 0x0010};
 constexpr CodeAddress kWrite{0x0002, 0x0020};
+constexpr RewriteSites kSites{{0x0003, 0x01}, {0x0003, 0x02}, kRead,          kWrite,
+                              {0x0003, 0x05}, {0x0003, 0x06}, {0x0003, 0x07}, {0x0003, 0x08}};
 constexpr char kCtrlZ = 26;
 
 struct Line {
   std::string text;
   bool cut = false;
+  bool crlf = false;  // ended by CR LF in the file (a block may carry it as it stands)
 };
 
 // The lines `bytes` hold, read straight off the bytes: a line ends at CR, an LF right after the
@@ -35,44 +40,94 @@ std::vector<Line> ExpectedLines(std::string_view bytes, std::size_t max, bool re
   while (i < bytes.size()) {
     std::size_t cr = bytes.find('\r', i);
     std::string_view whole = bytes.substr(i, cr == std::string_view::npos ? cr : cr - i);
-    lines.push_back({std::string(whole.substr(0, max)), whole.size() > max});
+    lines.push_back({std::string(whole.substr(0, max)), whole.size() > max, false});
     if (cr == std::string_view::npos) break;
     i = cr + 1;
-    if (i < bytes.size() && bytes[i] == '\n') ++i;
+    if (i < bytes.size() && bytes[i] == '\n') {
+      lines.back().crlf = true;
+      ++i;
+    }
   }
   if (read_first && lines.empty()) lines.push_back({});
   return lines;
 }
 
-// Reads `name` to its end in `read_first` order into `lines`, which keeps what was read when a
-// read fails.
-void ReadAll(DosFiles& disk, const std::string& name, std::size_t max, bool read_first,
-             std::vector<Line>& lines) {
+// How the reader is asked for each line, in turn; repeats.
+enum class Take { kReadLine, kNextLine, kBlock };
+
+struct Reading {
+  bool read_first = false;
+  std::size_t max = std::string::npos;  // for ReadLine
+  std::vector<Take> takes;
+  char stop_char = 0;  // a block stops before a line that begins with this character
+};
+
+bool StopsBlock(const Reading& r, std::string_view line) {
+  return line.empty() ? r.stop_char == 0 : line[0] == r.stop_char;
+}
+
+void Mismatch(std::size_t n, std::string_view got, std::string_view want, const char* what) {
+  std::fprintf(stderr, "line %zu\n", n + 1);
+  ShowLine("read    ", got);
+  ShowLine("expected", want);
+  Require(false, what);
+}
+
+// Reads `name` to its end the way `r` says, checking each line against `want` as it comes; a
+// failing read stops it with the error stop, after the lines before it were checked.
+void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
+                    const std::vector<Line>& want) {
   DosResult<FileHandle> file = disk.OpenRead(name);
   Require(file.ok(), "the file opens");
   TextReader reader(disk, file.value, kRead);
-  if (!read_first && reader.AtEnd()) return;
+  std::size_t n = 0;
+  std::size_t turn = 0;
+  auto next = [&]() -> const Line& {
+    Require(n < want.size(), "no line is read past the file's last line");
+    return want[n++];
+  };
+  if (!r.read_first && reader.AtEnd()) {
+    Require(want.empty(), "the end is not reported before the last line");
+    return;
+  }
   do {
-    Line line;
-    line.cut = reader.ReadLine(line.text, max);
-    lines.push_back(std::move(line));
+    Take take = r.takes.empty() ? Take::kReadLine : r.takes[turn++ % r.takes.size()];
+    if (take == Take::kBlock) {
+      std::string_view block =
+          reader.TakePlainLines([&](std::string_view line) { return StopsBlock(r, line); });
+      for (std::size_t at = 0; at < block.size();) {
+        const std::size_t index = n;
+        const Line& line = next();
+        if (!line.crlf || StopsBlock(r, line.text) ||
+            block.compare(at, line.text.size() + 2, line.text + "\r\n") != 0)
+          Mismatch(index, block.substr(at, line.text.size() + 2), line.text + "\r\n",
+                   "a block holds whole lines ended by CR LF, none that stops it");
+        at += line.text.size() + 2;
+      }
+      if (!block.empty()) continue;
+      take = Take::kNextLine;
+    }
+    const std::size_t index = n;
+    const Line& line = next();
+    if (take == Take::kNextLine) {
+      std::string_view got = reader.NextLine();
+      if (got != line.text) Mismatch(index, got, line.text, "a line viewed is the file's line");
+    } else {
+      std::string got = "x";
+      const bool cut = reader.ReadLine(got, r.max);
+      const std::string want_text = line.text.substr(0, r.max);
+      if (got != want_text || cut != (line.text.size() > r.max))
+        Mismatch(index, got, want_text, "a line read is the file's line, cut at the maximum");
+    }
   } while (!reader.AtEnd());
-  // At the end, every further read yields an empty line.
+  Require(n == want.size(), "every line of the file is read");
   std::string after = "x";
-  Require(!reader.ReadLine(after, max) && after.empty(), "a read at the end yields an empty line");
+  Require(!reader.ReadLine(after) && after.empty(), "a read at the end yields an empty line");
 }
 
-void RequireSameLines(const std::vector<Line>& got, const std::vector<Line>& want, bool prefix_only,
-                      const char* what) {
-  Require(prefix_only ? got.size() <= want.size() : got.size() == want.size(), what);
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    if (got[i].text != want[i].text || got[i].cut != want[i].cut) {
-      std::fprintf(stderr, "line %zu\n", i + 1);
-      ShowLine("read    ", got[i].text);
-      ShowLine("expected", want[i].text);
-      Require(false, what);
-    }
-  }
+// The change the rewrite makes to a line that may change, and only to such a line.
+void Mark(const Reading& r, std::string& line) {
+  if (StopsBlock(r, line)) line.insert(0, "#");
 }
 
 }  // namespace
@@ -82,60 +137,70 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tik;
   using namespace tik::fuzzing;
   FuzzedDataProvider in(data, size);
-  const bool read_first = in.ConsumeBool();
-  // Seldom: a file past the buffers costs a hundred times a short one.
+  Reading r;
+  r.read_first = in.ConsumeBool();
+  // Now and then a first line about as long as the 64 KiB buffers carries the rest past them,
+  // so refills, moves to the front and flushes fall inside the lines that follow.
   const bool beyond_buffer = in.ConsumeIntegralInRange<int>(0, 7) == 7;
-  const std::size_t max =
-      in.ConsumeBool() ? std::string::npos : in.ConsumeIntegralInRange<std::size_t>(0, 300);
+  r.max = in.ConsumeBool() ? std::string::npos : in.ConsumeIntegralInRange<std::size_t>(0, 300);
   std::vector<std::size_t> sizes(in.ConsumeIntegralInRange<std::size_t>(0, 6));
   for (std::size_t& s : sizes) s = in.ConsumeIntegralInRange<std::size_t>(1, 300);
   const int fail_read = in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(1, 20) : 0;
+  // Mostly within a few bytes of the buffer's size, where a CR or an LF meets its edge.
+  const int edge = !beyond_buffer     ? 0
+                   : in.ConsumeBool() ? in.ConsumeIntegralInRange<int>(-4, 4)
+                                      : in.ConsumeIntegralInRange<int>(-600, 600);
+  const std::size_t filler = beyond_buffer ? static_cast<std::size_t>(64 * 1024 + edge) : 0;
+  r.takes.resize(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+  for (Take& t : r.takes) t = static_cast<Take>(in.ConsumeIntegralInRange<int>(0, 2));
+  r.stop_char = in.ConsumeIntegral<char>();
+  const bool may_change_known = in.ConsumeBool();
   std::string bytes = in.ConsumeRemainingBytesAsString();
-  // Repeated past the 64 KiB buffers, so their refills and flushes are crossed too.
-  if (beyond_buffer && !bytes.empty()) {
-    const std::string unit = bytes;
-    while (bytes.size() < 70 * 1024) bytes += unit;
+  if (filler > 0) bytes = std::string(filler, 'x') + "\r\n" + bytes;
+
+  // Reading, as the log pass and the area scan do (and the copy, with `read_first`).
+  {
+    MemoryDisk disk;
+    disk.Put("MAX.LOG", bytes);
+    disk.SetReadSizes(sizes);
+    disk.FailRead(fail_read, kReadError);
+    try {
+      ReadAndCompare(disk, "MAX.LOG", r, ExpectedLines(bytes, std::string::npos, r.read_first));
+    } catch (const IoErrorStop& stop) {
+      Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the reading");
+      Require(stop.at.segment == kRead.segment && stop.at.offset == kRead.offset,
+              "a failing read stops at the reader's own address");
+    }
   }
 
-  const std::vector<Line> expected = ExpectedLines(bytes, max, read_first);
+  // The rewrite of a list through FILES.BAK, lines that may change marked.
+  const std::vector<Line> lines = ExpectedLines(bytes, std::string::npos, true);
+  std::string want;
+  for (const Line& line : lines) {
+    std::string text = line.text;
+    Mark(r, text);
+    want.append(text).append("\r\n");
+  }
   MemoryDisk disk;
   disk.Put("FILES.BAK", bytes);
   disk.SetReadSizes(sizes);
   disk.FailRead(fail_read, kReadError);
-  std::vector<Line> lines;
+  ListRewrite job;
+  job.list_name = "FILES.BBS";
+  job.backup_name = "FILES.BAK";
+  job.fix = [&](std::string& line) { Mark(r, line); };
+  if (may_change_known) job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
   try {
-    ReadAll(disk, "FILES.BAK", max, read_first, lines);
+    RewriteFromBackup(disk, job, kSites);
   } catch (const IoErrorStop& stop) {
-    Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the reading");
-    Require(stop.at.segment == kRead.segment && stop.at.offset == kRead.offset,
-            "a failing read stops at the reader's own address");
-    RequireSameLines(lines, expected, true, "the lines before a failing read are the file's");
+    Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the rewrite");
+    Require(
+        disk.Exists("FILES.BBS") && disk.Content("FILES.BBS") == bytes && !disk.Exists("FILES.BAK"),
+        "a failed rewrite puts the old list back whole under its own name");
     return 0;
   }
-  RequireSameLines(lines, expected, false, "the lines read are the lines the bytes hold");
-  for (const Line& line : lines) {
-    Require(line.text.find('\r') == std::string::npos, "no line holds a CR");
-    Require(line.text.find(kCtrlZ) == std::string::npos, "nothing after a Ctrl-Z is read");
-  }
-
-  // Written back as the rewrite writes a list, then read as the next run reads it.
-  DosResult<FileHandle> out = disk.Create("FILES.BBS");
-  TextWriter writer(disk, out.value, kWrite);
-  std::string want;
-  for (const Line& line : lines) {
-    writer.WriteLine(line.text);
-    want.append(line.text).append("\r\n");
-  }
-  writer.Flush();
-  disk.Close(out.value);
-  Require(disk.Content("FILES.BBS") == want, "every line is written whole and ends in CR LF");
-
-  MemoryDisk copy;
-  copy.Put("FILES.BBS", want);
-  copy.SetReadSizes(sizes);
-  std::vector<Line> again;
-  ReadAll(copy, "FILES.BBS", std::string::npos, read_first, again);
-  for (Line& line : lines) line.cut = false;
-  RequireSameLines(again, lines, false, "a written list reads back as the same lines");
+  Require(disk.Content("FILES.BBS") == want,
+          "the new list is every line of the old one, changed or not, ended by CR LF");
+  Require(disk.Content("FILES.BAK") == bytes, "the backup is the old list as it was");
   return 0;
 }
