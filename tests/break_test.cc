@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr int kAreas = 20;
 constexpr int kEntries = 5000;
-constexpr int kDownloads = 1200;
+constexpr int kDownloads = 2000;
 // Breaks fall within this much of a run, so that a slow (sanitizer) build stays bounded.
 constexpr auto kLongestWait = std::chrono::milliseconds(2000);
 
@@ -52,7 +52,7 @@ std::string EntryName(int area, int entry) {
 }
 
 std::string Count3(int count) {
-  char places[8];
+  char places[16];
   std::snprintf(places, sizeof places, "%3d", count);
   return places;
 }
@@ -62,14 +62,14 @@ std::string Pad(std::string s, std::size_t width) {
   return s;
 }
 
-// One list of the board, as lines, with where each file entry's count stands.
+// One list of the board, with where each file entry's count stands in it.
 struct List {
-  std::vector<std::string> lines;
-  std::vector<int> entry_line;  // entry -> index in `lines`
-  std::vector<int> base;        // entry -> its count before the run
+  std::string text;
+  std::vector<std::size_t> count_at;  // entry -> offset of its count's three places
+  std::vector<int> base;              // entry -> its count before the run
 };
 
-// Twenty file areas of 5,000 entries each, and a log of 1,200 downloads among them.
+// Twenty file areas of 5,000 entries each, and a log of 2,000 downloads among them.
 struct Board {
   std::vector<List> lists;                     // start form: what the download counter raises
   std::vector<std::string> end_form_lists;     // end form: what the converter moves
@@ -85,17 +85,17 @@ const Board& TheBoard() {
     for (int area = 0; area < kAreas; ++area) {
       List list;
       std::string end_form = " Files of area " + std::to_string(area) + "\r\n";
-      list.lines.push_back(" Files of area " + std::to_string(area));
+      list.text = end_form;
       for (int entry = 0; entry < kEntries; ++entry) {
         const int count = static_cast<int>(random() % 500);
         const std::string name = EntryName(area, entry);
         const std::string description = "Shareware number " + std::to_string(entry);
-        list.entry_line.push_back(static_cast<int>(list.lines.size()));
+        list.count_at.push_back(list.text.size() + 14);
         list.base.push_back(count);
-        list.lines.push_back(Pad(name, 13) + "<" + Count3(count) + ">" + description);
+        list.text += Pad(name, 13) + "<" + Count3(count) + ">" + description + "\r\n";
         end_form += Pad(Pad(name, 13) + description, 51) + " :" + Count3(count) + "\r\n";
         if (entry % 100 == 0) {
-          list.lines.push_back("                               | requires a 286 or better");
+          list.text += "                               | requires a 286 or better\r\n";
           end_form += "                               | requires a 286 or better\r\n";
         }
       }
@@ -123,15 +123,13 @@ std::string ListAfter(int area, int downloads) {
   const Board& board = TheBoard();
   const List& list = board.lists[static_cast<std::size_t>(area)];
   std::vector<int> counts = list.base;
+  std::string text = list.text;
   for (int n = 0; n < downloads; ++n) {
     const auto [a, entry] = board.downloads[static_cast<std::size_t>(n)];
-    if (a == area) ++counts[static_cast<std::size_t>(entry)];
+    if (a != area) continue;
+    const std::size_t e = static_cast<std::size_t>(entry);
+    text.replace(list.count_at[e], 3, Count3(++counts[e]));
   }
-  std::vector<std::string> lines = list.lines;
-  for (std::size_t entry = 0; entry < counts.size(); ++entry)
-    lines[static_cast<std::size_t>(list.entry_line[entry])].replace(14, 3, Count3(counts[entry]));
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
 

@@ -376,7 +376,7 @@ std::string Pad(std::string s, std::size_t width) {
 }
 
 std::string Count3(int count) {
-  char places[8];
+  char places[16];
   std::snprintf(places, sizeof places, "%3d", count);
   return places;
 }
