@@ -68,14 +68,33 @@ std::vector<std::string> ConsoleLines(const std::string& text) {
   return lines;
 }
 
+// A console whose writes fail from line `fail_from` on, as a console redirected to a file does
+// once the disk is full.
+class FailingConsole : public Console {
+ public:
+  explicit FailingConsole(int fail_from) : fail_from_(fail_from) {}
+  void WriteLine(std::string_view line) override {
+    if (fail_from_ > 0 && ++written_ >= fail_from_) throw IoErrorStop{kWriteError, {1, 0x112}};
+    text_.append(line).append("\r\n");
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  int fail_from_;
+  int written_ = 0;
+  std::string text_;
+};
+
+// Runs the scenario on `input`, with operation `fail_at` failing with `code`, or the console
+// failing from line `console_fails_from` on.
 Outcome Run(const Scenario& s, const std::vector<std::string>& input, int fail_at = 0,
-            int code = kOk) {
+            int code = kOk, int console_fails_from = 0) {
   FakeDosFiles files;
   for (const std::string& dir : s.directories) files.AddDirectory(dir);
   for (const auto& [name, content] : s.files) files.AddFile(name, content);
   files.AddFile(s.input_name, CrLf(input));
   if (fail_at > 0) files.FailOperation(fail_at, code);
-  CapturedConsole console;
+  FailingConsole console(console_fails_from);
   Outcome out;
   out.exit_code = s.program == Program::kTiklog ? tiklog::RunTiklog(s.params, files, console)
                                                 : tikflip::RunTikflip(s.params, files, console);
@@ -197,6 +216,27 @@ class Campaign {
   }
 
   int operations() const { return static_cast<int>(clean_.calls.size()); }
+  int console_lines() const { return static_cast<int>(clean_.console.size()); }
+
+  // Runs the scenario with the console failing from its line `n` on, and checks what it left:
+  // the error stop's number as the exit code, the lines before as the clean run printed them.
+  Problems CheckConsoleFailure(int n) const {
+    const Outcome got = Run(s_, s_.input, 0, kOk, n);
+    Problems p;
+    p.Expect(got.input == CrLf(s_.input), "the input file changed");
+    p.Expect(got.open_files == 0, std::to_string(got.open_files) + " file(s) left open");
+    p.Expect(got.exit_code == kWriteError,
+             "exit code " + std::to_string(got.exit_code) + ", not 101");
+    p.Expect(std::vector<std::string>(clean_.console.begin(), clean_.console.begin() + n - 1) ==
+                 got.console,
+             "console differs from the clean run's first lines");
+    int line = 0;
+    while (line <= InputLines() &&
+           static_cast<int>(cut_[static_cast<std::size_t>(line)].console.size()) < n)
+      ++line;
+    CheckDisk(got, line, std::nullopt, p);
+    return p;
+  }
   DosOp operation(int k) const { return clean_.ops[static_cast<std::size_t>(k - 1)]; }
   const std::string& call(int k) const { return clean_.calls[static_cast<std::size_t>(k - 1)]; }
 
@@ -316,16 +356,23 @@ class Campaign {
                  std::equal(got.console.begin(), got.console.begin() + static_cast<long>(printed),
                             clean_.console.begin()),
              "console before the error stop differs from the clean run's");
+    CheckDisk(got, line, k, p);
+  }
 
+  // The disk after a stop in line `line`'s work: every list as before that line or as after it,
+  // and nothing but the lists and their FILES.BAK changed. When operation `k` failed, a list put
+  // back after its rename has no FILES.BAK beside it; a failing console leaves that open.
+  void CheckDisk(const Outcome& got, int line, std::optional<int> k, Problems& p) const {
     const Disk& before = cut_[static_cast<std::size_t>(std::max(line - 1, 0))].disk;
     const Disk& after = cut_[static_cast<std::size_t>(std::min(line, InputLines()))].disk;
     // The directory this line's work is in, and whether its list had been renamed away yet.
     std::string dir;
-    bool renamed = false;
+    std::optional<bool> renamed;
     if (line >= 1 && line <= InputLines()) {
       const int first = last_op_[static_cast<std::size_t>(line - 1)] + 1;
       dir = DirOf(Operand(call(first)));
-      for (int j = first; j < k; ++j)
+      if (k) renamed = false;
+      for (int j = first; k && j < *k; ++j)
         if (operation(j) == DosOp::kRename &&
             Operand(call(j)) == dir + "FILES.BBS " + dir + "FILES.BAK")
           renamed = true;
@@ -343,16 +390,20 @@ class Campaign {
       } else if (IsBackup(name) && DirOf(name) == dir) {
         const auto list = Get(got.disk, dir + "FILES.BBS");
         const auto old_list = Get(before, dir + "FILES.BBS");
-        if (renamed) {
-          // Put back, with no backup beside it; or rewritten, the backup holding the old list.
-          const bool restored = list == old_list && !now;
-          const bool kept = list == Get(after, dir + "FILES.BBS") && now == old_list;
+        // Put back, with no backup beside it; or rewritten, the backup holding the old list.
+        const bool restored = list == old_list && !now;
+        const bool kept = list == Get(after, dir + "FILES.BBS") && now == old_list;
+        // Only the test file, or the erase of an old backup, can have happened.
+        const bool not_yet = list == old_list && (now == old || !now || now->empty());
+        if (!renamed) {
+          p.Expect(restored || kept || not_yet,
+                   name + " is " + Show(now) + " beside a list of " + Show(list));
+        } else if (*renamed) {
           p.Expect(restored || kept, name + " is " + Show(now) + " beside a list of " + Show(list) +
                                          " after a failure past the rename");
         } else {
           // Only the test file, or the erase of an old backup, can have happened.
-          p.Expect(list == old_list && (now == old || !now || now->empty()),
-                   name + " is " + Show(now) + " after a failure before the rename");
+          p.Expect(not_yet, name + " is " + Show(now) + " after a failure before the rename");
         }
       } else {
         p.Expect(now == old && now == done,
@@ -573,6 +624,25 @@ TEST_P(FaultCampaign, EveryFailingOperationLeavesEveryListWhole) {
             << cases << " (operation, error) cases, " << failed << " failing\n";
   RecordProperty("operations", campaign.operations());
   RecordProperty("cases", cases);
+}
+
+// The console is written through DOS too: redirected to a file on a full disk, it fails, and a
+// line printed in the middle of a rewrite must not leave that list half written.
+TEST_P(FaultCampaign, FailingConsoleLeavesEveryListWhole) {
+  const Scenario scenario = GetParam()();
+  const Campaign campaign(scenario);
+  ASSERT_TRUE(campaign.CleanRunsAgree());
+
+  int failed = 0;
+  for (int n = 1; n <= campaign.console_lines(); ++n) {
+    const Problems problems = campaign.CheckConsoleFailure(n);
+    if (!problems.empty() && ++failed <= 10)
+      ADD_FAILURE() << "console failing from line " << n << ":" << problems.Text();
+  }
+  EXPECT_EQ(failed, 0) << "cases with a problem, of " << campaign.console_lines();
+  std::cout << "[ campaign ] " << scenario.name << ": " << campaign.console_lines()
+            << " console failure cases, " << failed << " failing\n";
+  RecordProperty("console_cases", campaign.console_lines());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FaultCampaign,

@@ -78,11 +78,15 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
                             " bypassed."));
     return;
   }
-  console_.WriteLine(Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
-  // The open list takes the backup name; reading goes on from it.
-  if (int renamed = files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME); renamed != kOk) {
+  try {
+    console_.WriteLine(
+        Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
+    // The open list takes the backup name; reading goes on from it.
+    CheckIo(files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
+  } catch (const IoErrorStop&) {
+    // Stopped before the rewrite began: the list stands as it was, and is let go.
     files_.Close(old_list.value);
-    CheckIo(renamed, kRename);
+    throw;
   }
 
   ListRewrite job;
