@@ -14,11 +14,10 @@ enum DosCode : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
-  kInvalidHandle = 6,
   kReadError = 100,
   kWriteError = 101,
+  // Not DOS's own 6 (invalid handle): that exit code already means the usage text was shown.
   kFileNotOpen = 103,
-  kHardwareFailure = 162,
 };
 
 // Where an error stop happened, printed as "SSSS:OOOO". Each call site that can stop the program

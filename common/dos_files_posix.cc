@@ -38,7 +38,7 @@ int DosCodeFromErrno(int err, int fallback) {
     case EFBIG:
       return kWriteError;
     case EBADF:
-      return kInvalidHandle;
+      return kFileNotOpen;
     default:
       return fallback;
   }

@@ -60,6 +60,8 @@ class Text {
     s_.assign(s.substr(0, Max));
     return *this;
   }
+  Text& operator=(const std::string& s) { return *this = std::string_view(s); }
+  Text& operator=(const char* s) { return *this = std::string_view(s); }
 
   const std::string& str() const { return s_; }
   operator std::string_view() const { return s_; }  // NOLINT

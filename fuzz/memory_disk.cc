@@ -45,7 +45,7 @@ int MemoryDisk::Write(FileHandle file, const char* data, std::size_t size) {
 }
 
 int MemoryDisk::Close(FileHandle file) {
-  return handles_.erase(file) > 0 ? kOk : kInvalidHandle;
+  return handles_.erase(file) > 0 ? kOk : kFileNotOpen;
 }
 
 int MemoryDisk::Erase(const std::string& name) {

@@ -341,7 +341,7 @@ TEST(DosCodeFromErrnoTest, MapsHostErrorsToDosCodes) {
       {EROFS, "EROFS", kAccessDenied},       {EISDIR, "EISDIR", kAccessDenied},
       {EEXIST, "EEXIST", kAccessDenied},     {ENOSPC, "ENOSPC", kWriteError},
       {EDQUOT, "EDQUOT", kWriteError},       {EFBIG, "EFBIG", kWriteError},
-      {EBADF, "EBADF", kInvalidHandle},      {EIO, "EIO (fallback)", kReadError},
+      {EBADF, "EBADF", kFileNotOpen},      {EIO, "EIO (fallback)", kReadError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
