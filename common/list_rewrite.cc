@@ -29,7 +29,7 @@ void RewriteFromBackup(DosFiles& files, ListRewrite& job, const RewriteSites& si
       if (job.may_change) {
         // Most lines of a big list are not the file's and already end in CR LF: they go from
         // the read buffer to the new list as they stand, a block at a time.
-        std::string_view plain = reader.TakePlainLines(job.may_change);
+        std::string_view plain = reader.TakePlainLines(job.may_change, job.may_change_first);
         if (!plain.empty()) {
           writer.WriteBytes(plain);
           continue;

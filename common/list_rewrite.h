@@ -34,6 +34,9 @@ struct ListRewrite {
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
   // without a call of `fix`, so it must never say no to a line that `fix` would change.
   std::function<bool(std::string_view line)> may_change;
+  // Optional, with `may_change`: the characters that begin every line (but the empty one) that
+  // `may_change` can say yes to; other lines are copied without asking it.
+  std::string may_change_first;
 };
 
 // Called right after the old list was renamed to `backup_name`: creates the new list with the

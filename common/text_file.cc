@@ -1,50 +1,108 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 namespace tik {
 
 namespace {
+
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Reads take whole blocks of the file into the same aligned place of the read buffer; the block
+// before that place holds the start of a line that ran on from the previous read.
+constexpr std::size_t kBlockSize = kBufferSize;
+constexpr std::size_t kReadCapacity = 2 * kBlockSize;
+constexpr std::size_t kAlign = 64;
 constexpr char kCtrlZ = 26;
+
+// Every download rewrites a whole list through a new reader and writer. Their buffers are kept
+// for the next ones, so that the heap neither grows nor gives memory back (page faults, system
+// calls) on every download.
+constexpr std::size_t kSpares = 2;
+thread_local std::vector<std::unique_ptr<char[]>> spare_read_buffers;
+thread_local std::vector<std::string> spare_write_buffers;
+
+std::unique_ptr<char[]> TakeReadBuffer() {
+  if (spare_read_buffers.empty()) return std::unique_ptr<char[]>(new char[kReadCapacity + kAlign]);
+  std::unique_ptr<char[]> buffer = std::move(spare_read_buffers.back());
+  spare_read_buffers.pop_back();
+  return buffer;
+}
+
+char* Aligned(char* p) {
+  const auto address = reinterpret_cast<std::uintptr_t>(p);
+  return p + (kAlign - address % kAlign) % kAlign;
+}
+
+std::string TakeWriteBuffer() {
+  std::string buffer;
+  if (!spare_write_buffers.empty()) {
+    buffer.swap(spare_write_buffers.back());
+    spare_write_buffers.pop_back();
+  }
+  buffer.clear();
+  buffer.reserve(kBufferSize);
+  return buffer;
+}
+
 }  // namespace
 
 TextReader::TextReader(DosFiles& files, FileHandle file, CodeAddress read_site)
-    : files_(files), file_(file), read_site_(read_site), buffer_(kBufferSize) {}
+    : files_(files),
+      file_(file),
+      read_site_(read_site),
+      storage_(TakeReadBuffer()),
+      buffer_(Aligned(storage_.get())),
+      capacity_(kReadCapacity) {}
+
+TextReader::~TextReader() {
+  try {
+    if (spare_read_buffers.size() < kSpares) spare_read_buffers.push_back(std::move(storage_));
+  } catch (...) {
+    // Without memory to keep it, the buffer is simply freed.
+  }
+}
 
 bool TextReader::ReadMore() {
   if (ended_) return false;
-  if (pos_ > 0) {
-    // A line that runs past the buffer's end moves to its front, so that it lies there whole.
-    std::memmove(buffer_.data(), buffer_.data() + pos_, len_ - pos_);
-    len_ -= pos_;
-    stop_ -= pos_;
-    pos_ = 0;
+  if (len_ == 0 || len_ == capacity_) {
+    // What is left unread moves right before the read place (or, for a line longer than a
+    // block, to the front), so that full reads always land there.
+    const std::size_t keep = len_ - pos_;
+    const std::size_t at = keep <= kBlockSize ? kBlockSize - keep : 0;
+    std::memmove(buffer_ + at, buffer_ + pos_, keep);
+    pos_ = at;
+    len_ = at + keep;
+    stop_ = len_;
+    if (len_ == capacity_) return false;
   }
-  if (len_ == buffer_.size()) return false;
-  DosResult<std::size_t> got = files_.Read(file_, buffer_.data() + len_, buffer_.size() - len_);
+  const std::size_t want = std::min(kBlockSize, capacity_ - len_);
+  DosResult<std::size_t> got = files_.Read(file_, buffer_ + len_, want);
   CheckIo(got.error, read_site_);
   if (got.value == 0) {
     ended_ = true;
     return false;
   }
   // A Ctrl-Z ends the file: once one is in the buffer, reading stops there and never reads on.
-  const char* fresh = buffer_.data() + len_;
+  const char* fresh = buffer_ + len_;
   const void* ctrl_z = std::memchr(fresh, kCtrlZ, got.value);
   len_ += got.value;
-  stop_ = ctrl_z == nullptr ? len_ : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) -
-                                                               buffer_.data());
+  stop_ = ctrl_z == nullptr ? len_
+                            : static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - buffer_);
   return true;
 }
 
 std::size_t TextReader::LineEnd() {
   std::size_t scanned = pos_;  // no CR in [pos_, scanned)
   for (;;) {
-    const char* from = buffer_.data() + scanned;
+    const char* from = buffer_ + scanned;
     const char* cr = static_cast<const char*>(std::memchr(from, '\r', stop_ - scanned));
     if (cr != nullptr) {
-      const std::size_t at = static_cast<std::size_t>(cr - buffer_.data());
+      const std::size_t at = static_cast<std::size_t>(cr - buffer_);
       // Whether an LF follows belongs to this line's end, so that byte must be in as well.
       if (at + 1 < len_ || ended_) return at;
       scanned = at;
@@ -78,7 +136,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t max) {
     }
     const std::size_t run = run_end - pos_;
     const std::size_t room = max - std::min(max, line.size());
-    line.append(buffer_.data() + pos_, std::min(run, room));
+    line.append(buffer_ + pos_, std::min(run, room));
     if (run > room) cut = true;
     pos_ = run_end;
     if (end == kNoEnd) continue;
@@ -97,7 +155,7 @@ std::string_view TextReader::NextLine() {
     ReadLine(line_);
     return line_;
   }
-  std::string_view line(buffer_.data() + pos_, end - pos_);
+  std::string_view line(buffer_ + pos_, end - pos_);
   pos_ = end;
   if (pos_ < len_ && buffer_[pos_] == '\r') {
     ++pos_;
@@ -107,23 +165,36 @@ std::string_view TextReader::NextLine() {
 }
 
 std::string_view TextReader::TakePlainLines(
-    const std::function<bool(std::string_view)>& stop_before) {
+    const std::function<bool(std::string_view)>& stop_before, std::string_view first_characters) {
+  // Which first characters make a line worth asking about; most lines of a list are not.
+  bool ask[256];
+  std::fill(std::begin(ask), std::end(ask), first_characters.empty());
+  for (char c : first_characters) ask[static_cast<unsigned char>(c)] = true;
   std::size_t end = LineEnd();
   const std::size_t start = pos_;
   while (end != kNoEnd && end + 1 < len_ && buffer_[end] == '\r' && buffer_[end + 1] == '\n') {
-    if (stop_before(std::string_view(buffer_.data() + pos_, end - pos_))) break;
+    if ((end == pos_ || ask[static_cast<unsigned char>(buffer_[pos_])]) &&
+        stop_before(std::string_view(buffer_ + pos_, end - pos_)))
+      break;
     pos_ = end + 2;
     // Only what the buffer holds: reading more would move the lines already taken.
-    const void* cr = std::memchr(buffer_.data() + pos_, '\r', stop_ - pos_);
+    const void* cr = std::memchr(buffer_ + pos_, '\r', stop_ - pos_);
     if (cr == nullptr) break;
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_.data());
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_);
   }
-  return std::string_view(buffer_.data() + start, pos_ - start);
+  return std::string_view(buffer_ + start, pos_ - start);
 }
 
 TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site)
-    : files_(files), file_(file), write_site_(write_site) {
-  buffer_.reserve(kBufferSize);
+    : files_(files), file_(file), write_site_(write_site), buffer_(TakeWriteBuffer()) {}
+
+TextWriter::~TextWriter() {
+  try {
+    if (spare_write_buffers.size() < kSpares && buffer_.capacity() <= 2 * kBufferSize)
+      spare_write_buffers.push_back(std::move(buffer_));
+  } catch (...) {
+    // Without memory to keep it, the buffer is simply freed.
+  }
 }
 
 void TextWriter::Put(std::string_view bytes) {

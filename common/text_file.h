@@ -5,9 +5,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/dos_files.h"
 
@@ -18,6 +18,9 @@ class TextReader {
   // Reads `file`, which stays owned by the caller. A failing read stops the program with the
   // input/output error stop at `read_site`.
   TextReader(DosFiles& files, FileHandle file, CodeAddress read_site);
+  ~TextReader();
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
 
   // Replaces `line` with the next line, without its line end. Keeps at most `max` characters and
   // skips the rest of a longer line; returns true when it did so. At the end of the file `line`
@@ -32,8 +35,10 @@ class TextReader {
   // Takes the lines from here on, in order, as long as each one ends with CR LF and
   // `stop_before(line)` is false, without reading more than the buffer holds; returns the bytes
   // they take, line ends included, uncopied. Empty when the next line does not qualify. The view
-  // stays valid until the next call of the reader.
-  std::string_view TakePlainLines(const std::function<bool(std::string_view)>& stop_before);
+  // stays valid until the next call of the reader. When `first_characters` is not empty,
+  // `stop_before` is asked only about empty lines and lines beginning with one of them.
+  std::string_view TakePlainLines(const std::function<bool(std::string_view)>& stop_before,
+                                  std::string_view first_characters = {});
 
   // True at the physical end and in front of a Ctrl-Z.
   bool AtEnd();
@@ -50,7 +55,9 @@ class TextReader {
   DosFiles& files_;
   FileHandle file_;
   CodeAddress read_site_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> storage_;  // not cleared: only what was read is ever looked at
+  char* buffer_;                     // the aligned start of `storage_`
+  std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the first Ctrl-Z in the buffer, else `len_`: reading never passes it
@@ -63,6 +70,9 @@ class TextWriter {
   // Writes to `file`, which stays owned by the caller. A failing write stops the program with
   // the input/output error stop at `write_site`.
   TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site);
+  ~TextWriter();
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
 
   // Queues `line` followed by CR LF.
   void WriteLine(std::string_view line);

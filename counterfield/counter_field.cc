@@ -44,6 +44,15 @@ bool BelongsToFile(std::string_view FILENAME, std::string_view line, char openin
          IsDigit(At(line, L + 4));
 }
 
+std::string FirstCharactersOf(std::string_view FILENAME) {
+  std::string first;
+  if (FILENAME.empty() || FILENAME[0] == ' ') return first;
+  first.push_back(FILENAME[0]);
+  if (FILENAME[0] >= 'A' && FILENAME[0] <= 'Z')
+    first.push_back(static_cast<char>(FILENAME[0] - 'A' + 'a'));
+  return first;
+}
+
 void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
                    std::string_view DELIMITERS, Console& console) {
   if (!BelongsToFile(FILENAME, INPUTLINE, DELIMITERS[0])) return;

@@ -27,6 +27,10 @@ inline constexpr Int16 kMaxCount = 999;
 // name belongs to no line.
 bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening);
 
+// The characters that begin every line `BelongsToFile` accepts for `FILENAME`: its first
+// character and, for a letter, the lower-case one. Empty for an empty name.
+std::string FirstCharactersOf(std::string_view FILENAME);
+
 // When `INPUTLINE` belongs to `FILENAME`, raises its count: in the start form when `WHERE` is 0
 // or below, else in the end form at column `WHERE`. `DELIMITERS` is the start form's pair.
 // Other lines are left untouched and nothing is printed.

@@ -99,6 +99,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   job.may_change = [&](std::string_view line) {
     return BelongsToFile(FILENAME, line, settings_.DELIMITERS[0]);
   };
+  job.may_change_first = FirstCharactersOf(FILENAME);
   RewriteFromBackup(files_, job, kRewriteSites);
   // The new list is whole and on the disk: the backup has served.
   CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
