@@ -117,7 +117,12 @@ std::string PosixDosFiles::FindEntry(const std::string& dir, const std::string& 
   return "";
 }
 
-PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
+bool PosixDosFiles::KnownAbsent(const std::string& dir, const std::string& leaf) const {
+  auto listing = listings_.find(dir);
+  return listing != listings_.end() && listing->second.count(UPPER(leaf)) == 0;
+}
+
+PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf leaf) {
   HostName host = MapDosName(name, roots_);
   Resolved r;
   r.dir = host.base;
@@ -147,7 +152,9 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name) {
   // A name this run renamed away keeps its spelling: re-creating the list must neither change
   // it nor land on another spelling of the same name.
   auto away = renamed_away_.find(Key(r.dir, last));
-  if (away != renamed_away_.end()) {
+  if (leaf == Leaf::kAsSpelled) {
+    r.leaf = away != renamed_away_.end() ? away->second : last;
+  } else if (away != renamed_away_.end()) {
     r.leaf = away->second;
     r.exists = Lstat(r.path(), &r.st);
   } else {
@@ -172,11 +179,18 @@ std::string PosixDosFiles::HostPath(const std::string& name) {
 }
 
 DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
-  Resolved r = Resolve(name);
-  if (r.error != kOk) return {-1, r.error};
-  if (!r.exists) return {-1, kFileNotFound};
   // Not blocking: a named pipe under the name must not hang the run (it is refused below).
-  int fd = ::open(r.path().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  // The spelling asked for is opened straight away: a list found so costs no lookup.
+  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  if (r.error != kOk) return {-1, r.error};
+  int fd = r.leaf.empty() ? -1 : ::open(r.path().c_str(), flags);
+  if (fd < 0) {
+    r = Resolve(name);
+    if (r.error != kOk) return {-1, r.error};
+    if (!r.exists) return {-1, kFileNotFound};
+    fd = ::open(r.path().c_str(), flags);
+  }
   if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
   struct stat st;
   // DOS opens no directory as a file; the host would.
@@ -188,13 +202,25 @@ DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
 }
 
 DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
+  // Not blocking: a named pipe under the name must neither hang the run nor get the list.
+  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  {
+    // A name this run knows to be free in any spelling (the test file, the new list) is made
+    // new in one step; whatever stands in the way sends it the long way round.
+    Resolved r = Resolve(name, Leaf::kAsSpelled);
+    if (r.error == kOk && !r.leaf.empty() && KnownAbsent(r.dir, r.leaf)) {
+      int fd = ::open(r.path().c_str(), flags | O_EXCL, 0666);
+      if (fd >= 0) {
+        Learned(r.dir, r.leaf, true);
+        return {fd, kOk};
+      }
+    }
+  }
   Resolved r = Resolve(name);
   if (r.error != kOk) return {-1, r.error};
   if (r.leaf.empty()) return {-1, kAccessDenied};
   if (r.exists && ReadOnly(r.st)) return {-1, kAccessDenied};
   std::string path = r.path();
-  // Not blocking: a named pipe under the name must neither hang the run nor get the list.
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0 && errno == ELOOP) {
     // The name is a symbolic link: replace the link, never write where it points.
@@ -250,6 +276,21 @@ int PosixDosFiles::Erase(const std::string& name) {
 }
 
 int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
+  {
+    // The usual rename of a download, the list to a backup name this run knows to be free in
+    // any spelling, is tried at once; whatever stands in the way sends it the long way round.
+    Resolved source = Resolve(from, Leaf::kAsSpelled);
+    Resolved target = Resolve(to, Leaf::kAsSpelled);
+    if (source.error == kOk && target.error == kOk && !source.leaf.empty() &&
+        !target.leaf.empty() && KnownAbsent(target.dir, target.leaf) &&
+        ::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
+                    RENAME_NOREPLACE) == 0) {
+      Learned(source.dir, source.leaf, false);
+      Learned(target.dir, target.leaf, true);
+      renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
+      return kOk;
+    }
+  }
   Resolved source = Resolve(from);
   if (source.error != kOk) return source.error;
   if (!source.exists || source.leaf.empty()) return kFileNotFound;
@@ -277,7 +318,7 @@ bool PosixDosFiles::Exists(const std::string& name) {
 }
 
 int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
-  Resolved r = Resolve(name);
+  Resolved r = Resolve(name, Leaf::kAsSpelled);
   if (r.error != kOk) return r.error;
   int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return DosCodeFromErrno(errno, kWriteError);

@@ -59,7 +59,13 @@ class PosixDosFiles : public DosFiles {
     std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
   };
 
-  Resolved Resolve(const std::string& name);
+  // How `Resolve` treats the last part of a name: looked up among the entries (`exists` and `st`
+  // then tell about it), or taken as spelled (or as this run renamed it away), not looked at.
+  enum class Leaf { kLookUp, kAsSpelled };
+  Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp);
+  // Whether this run's listing of `dir` shows no spelling at all of `leaf`: a file made under
+  // that exact spelling then stands alone, and needs no lookup first.
+  bool KnownAbsent(const std::string& dir, const std::string& leaf) const;
   // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
   // status when one does.
   std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
