@@ -1,6 +1,7 @@
 // Runs a built program as a child process, as the sysop's shell or scheduler would: in its own
-// working directory, with the drive mapping in its environment, optionally under a file size
-// limit or as an ordinary user, with its console collected from standard output.
+// working directory, with the drive mapping in its environment (added to the test's or as the
+// whole of it), optionally under a file size limit or as an ordinary user, with its console
+// collected from standard output and, when asked, its standard error apart.
 #pragma once
 
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,8 +25,12 @@ extern char** environ;
 namespace tik::testing {
 
 struct ChildOptions {
-  std::string cwd;                 // working directory; empty to keep the test's
-  std::vector<std::string> env;    // "NAME=value" entries added to the test's environment
+  std::string cwd;               // working directory; empty to keep the test's
+  std::vector<std::string> env;  // "NAME=value" entries added to the test's environment
+  // The environment is `env` alone, as a scheduler's job has it; only the sanitizers' option
+  // variables of the test are passed on, so that a sanitizer build reports the same way.
+  bool only_env = false;
+  bool capture_errors = false;     // collect standard error apart; else it goes to the test's
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 for none
   int uid = -1;                    // run as this user and group (the test must be root); -1 to keep
 };
@@ -35,7 +41,14 @@ class ChildProcess {
   // their default actions, so that whatever it does with them is its own doing.
   ChildProcess(const std::vector<std::string>& argv, const ChildOptions& options) {
     std::vector<std::string> env_strings;
-    for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    if (options.only_env) {
+      for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+          env_strings.push_back(std::string(name) + "=" + value);
+      }
+    } else {
+      for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+    }
     env_strings.insert(env_strings.end(), options.env.begin(), options.env.end());
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -45,10 +58,17 @@ class ChildProcess {
     envp.push_back(nullptr);
 
     int fds[2];
+    int err_fds[2] = {-1, -1};
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
+    if (options.capture_errors && ::pipe2(err_fds, O_CLOEXEC) != 0) {
+      ::close(fds[0]);
+      ::close(fds[1]);
+      return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(fds[1], STDOUT_FILENO);
+      if (err_fds[1] >= 0) ::dup2(err_fds[1], STDERR_FILENO);
       for (int sig : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(sig, SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
@@ -69,6 +89,10 @@ class ChildProcess {
     }
     ::close(fds[1]);
     out_fd_ = fds[0];
+    if (err_fds[1] >= 0) {
+      ::close(err_fds[1]);
+      err_fd_ = err_fds[0];
+    }
   }
 
   ChildProcess(const ChildProcess&) = delete;
@@ -80,29 +104,37 @@ class ChildProcess {
       Wait();
     }
     if (out_fd_ >= 0) ::close(out_fd_);
+    if (err_fd_ >= 0) ::close(err_fd_);
   }
 
   bool started() const { return pid_ > 0; }
 
-  // Collects the console until `deadline` or until the program closes it; false once closed.
+  // Collects the console (and standard error, when captured) until `deadline` or until the
+  // program has closed them; false once closed. Both are drained together, so a program that
+  // fills one never waits on the other.
   bool ReadUntil(std::chrono::steady_clock::time_point deadline) {
-    while (out_fd_ >= 0) {
+    int* fds[2] = {&out_fd_, &err_fd_};
+    std::string* sinks[2] = {&output_, &errors_};
+    while (out_fd_ >= 0 || err_fd_ >= 0) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
-      pollfd p{out_fd_, POLLIN, 0};
+      pollfd p[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
       const int timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-      const int ready = ::poll(&p, 1, timeout);
+      const int ready = ::poll(p, 2, timeout);
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0) return true;
-      char buffer[65536];
-      const ssize_t n = ::read(out_fd_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        ::close(out_fd_);
-        out_fd_ = -1;
-        return false;
+      for (int i = 0; i < 2; ++i) {
+        if (p[i].fd < 0 || p[i].revents == 0) continue;
+        char buffer[65536];
+        const ssize_t n = ::read(p[i].fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          ::close(*fds[i]);
+          *fds[i] = -1;
+        } else {
+          sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        }
       }
-      output_.append(buffer, static_cast<std::size_t>(n));
     }
     return false;
   }
@@ -125,6 +157,8 @@ class ChildProcess {
   // Collects the console to its end and waits for the program: its exit code, or 128 plus the
   // number of the signal that ended it.
   int Wait() {
+    // A program that never started has no exit code of its own.
+    if (pid_ <= 0) return -1;
     while (ReadUntil(std::chrono::steady_clock::now() + std::chrono::seconds(1))) {
     }
     if (!exited_ && pid_ > 0) {
@@ -138,6 +172,7 @@ class ChildProcess {
   }
 
   const std::string& output() const { return output_; }
+  const std::string& errors() const { return errors_; }
 
  private:
   std::size_t CountLines() const {
@@ -148,14 +183,17 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   int out_fd_ = -1;
+  int err_fd_ = -1;
   std::string output_;
+  std::string errors_;
   bool exited_ = false;
   int status_ = 0;
 };
 
 struct ChildResult {
-  int exit_code = -1;
-  std::string output;
+  int exit_code = -1;  // the exit code; 128 + the signal number when a signal ended it
+  std::string output;  // standard output: the console
+  std::string errors;  // standard error, when captured
 };
 
 inline ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& options) {
@@ -163,6 +201,7 @@ inline ChildResult RunChild(const std::vector<std::string>& argv, const ChildOpt
   ChildResult result;
   result.exit_code = child.Wait();
   result.output = child.output();
+  result.errors = child.errors();
   return result;
 }
 

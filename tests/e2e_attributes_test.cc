@@ -50,8 +50,10 @@ class E2eAttributesTest : public ScratchTest {
     WriteFile(root() / "c/MAX/MAX.LOG", kLog);
     WriteFile(root() / kArea / "FILES.BBS", kList);
   }
-  ChildRun Run(const char* program, const std::vector<std::string>& args) {
-    return RunChild(program, args, {Drive('C', "c")}, root());
+  ChildResult Run(const char* program, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunChild(argv, Job({Drive('C', "c")}, root()));
   }
 };
 
@@ -75,9 +77,9 @@ TEST_F(E2eAttributesTest, RewrittenListKeepsOwnerGroupAndMode) {
     ASSERT_EQ(chown(list.c_str(), 4242, 4242), 0);
     ASSERT_EQ(chmod(list.c_str(), 0664), 0);
 
-    ChildRun run = Run(row.program, row.args);
+    ChildResult run = Run(row.program, row.args);
 
-    EXPECT_EQ(run.exit_code, 0) << run.console;
+    EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(ReadFile(list), row.list_after);
     struct stat st = StatOf(list);
     EXPECT_EQ(st.st_uid, 4242u);
@@ -134,16 +136,16 @@ TEST_F(E2eAttributesTest, ReadOnlyFilesAreNeitherCreatedOverNorErased) {
     WriteFile(area / "FILES.BAK", kOldBackup);
     const mode_t writable = StatOf(area / "FILES.BBS").st_mode & 0777;
     for (const std::string& name : row.read_only) ASSERT_EQ(chmod((area / name).c_str(), 0444), 0);
-    Tree expected = ReadTree(root());
+    Files expected = FilesOf(Snapshot(root()));
     for (const auto& [name, bytes] : row.changed) expected[kArea + name] = bytes;
 
-    ChildRun run = Run(row.program, row.args);
+    ChildResult run = Run(row.program, row.args);
 
     EXPECT_EQ(run.exit_code, row.exit_code);
     std::string console = std::string_view(row.program) == kTiklog ? kTiklogBanner : kTikflipBanner;
     for (std::string_view line : row.console) console += Crlf({line});
-    EXPECT_TRUE(SameConsole(run.console, console));
-    EXPECT_TRUE(SameTree(ReadTree(root()), expected));
+    EXPECT_TRUE(SameConsole(run.output, console));
+    EXPECT_TRUE(SameFiles(FilesOf(Snapshot(root())), expected));
     for (const char* name : {"FILES.BBS", "FILES.BAK"}) {
       EXPECT_EQ(StatOf(area / name).st_mode & 0777,
                 row.read_only_after.count(name) ? 0444u : writable)

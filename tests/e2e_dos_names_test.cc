@@ -116,18 +116,19 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
     WriteFile(board / "MAX.LOG", DownloadLine(row.logged));
     fs::create_directories(board / row.cwd);
     const std::vector<std::string> env = DriveTable(board, row.drives);
-    Tree expected = ReadTree(board);
+    Files expected = FilesOf(Snapshot(board));
     expected[row.target] = kRaised;
 
-    ChildRun run = RunChild(kTiklog, {(board / "MAX.LOG").string(), "0"}, env, board / row.cwd);
+    ChildResult run =
+        RunChild({kTiklog, (board / "MAX.LOG").string(), "0"}, Job(env, board / row.cwd));
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.console,
+    EXPECT_EQ(run.output,
               kTiklogBanner +
                   Crlf({std::string("Searching for NEW.ARC in ") + row.searched, kIncremented}));
     EXPECT_EQ(run.errors, "");
     // Only the target changed: no other list, no FILES.BAK left, no list in a new spelling.
-    EXPECT_TRUE(SameTree(ReadTree(board), expected));
+    EXPECT_TRUE(SameFiles(FilesOf(Snapshot(board)), expected));
   }
 }
 
@@ -161,11 +162,11 @@ TEST_F(E2eDosNamesTest, LogNamedAsTheSysopTypesIt) {
     std::vector<std::string> env = DriveTable(root(), row.drives);
     env.push_back(Drive('D', "d"));
 
-    ChildRun run = RunChild(kTiklog, {argument, "0"}, env, root() / "run");
+    ChildResult run = RunChild({kTiklog, argument, "0"}, Job(env, root() / "run"));
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.console, kTiklogBanner + Crlf({"Searching for NEW.ARC in D:\\UPLOAD\\FILES.BBS",
-                                                 kIncremented}));
+    EXPECT_EQ(run.output, kTiklogBanner + Crlf({"Searching for NEW.ARC in D:\\UPLOAD\\FILES.BBS",
+                                                kIncremented}));
     EXPECT_EQ(ReadFile(root() / "d/UPLOAD/FILES.BBS"), kRaised);
   }
 }
@@ -174,12 +175,13 @@ TEST_F(E2eDosNamesTest, MissingLogShowsTheNameAsTypedThenUsage) {
   WriteFile(root() / "d/UPLOAD/FILES.BBS", kList);
   fs::create_directories(root() / "run");
 
-  ChildRun run = RunChild(kTiklog, {"../log/nothere.log", "0"}, {Drive('D', "d")}, root() / "run");
+  ChildResult run =
+      RunChild({kTiklog, "../log/nothere.log", "0"}, Job({Drive('D', "d")}, root() / "run"));
 
   EXPECT_EQ(run.exit_code, 6);
   const std::string head =
       kTiklogBanner + Crlf({"Unable to locate logfile - ../log/nothere.log", ""});
-  EXPECT_EQ(run.console.substr(0, head.size()), head);
+  EXPECT_EQ(run.output.substr(0, head.size()), head);
   EXPECT_EQ(ReadFile(root() / "d/UPLOAD/FILES.BBS"), kList);
 }
 

@@ -11,34 +11,34 @@ const fs::path kBoard = fs::path(TIK_SOURCE_DIR) / "examples/board";
 const fs::path kExpected = fs::path(TIK_SOURCE_DIR) / "tests/data/board-expected";
 
 struct BoardRun {
-  const char* program;
-  std::vector<std::string> args;
-  const char* expected;  // directory below kExpected
-  const char* console;   // file below kExpected
+  std::vector<std::string> command;  // the program and its arguments
+  const char* expected;              // directory below kExpected
+  const char* console;               // file below kExpected
 };
 
 using E2eSampleBoardTest = ScratchTest;
 
 TEST_F(E2eSampleBoardTest, SwitchOverFromEndFormToStartForm) {
   const BoardRun runs[] = {
-      {kTiklog, {"C:\\MAX\\MAX.LOG", "52"}, "after-tiklog-52", "console-tiklog.txt"},
-      {kTikflip, {"C:\\MAX"}, "after-tikflip", "console-tikflip.txt"},
-      {kTiklog, {"C:\\MAX\\MAX.LOG", "0"}, "after-tiklog-0", "console-tiklog.txt"},
+      {{kTiklog, "C:\\MAX\\MAX.LOG", "52"}, "after-tiklog-52", "console-tiklog.txt"},
+      {{kTikflip, "C:\\MAX"}, "after-tikflip", "console-tikflip.txt"},
+      {{kTiklog, "C:\\MAX\\MAX.LOG", "0"}, "after-tiklog-0", "console-tiklog.txt"},
   };
   fs::copy(kBoard, root(), fs::copy_options::recursive);
-  const Tree board = ReadTree(kBoard);
+  const Files board = FilesOf(Snapshot(kBoard));
   ASSERT_FALSE(board.empty());
 
   for (const BoardRun& step : runs) {
     SCOPED_TRACE(step.expected);
-    ChildRun run = RunChild(step.program, step.args, {Drive('C', "c")}, root());
+    ChildResult run = RunChild(step.command, Job({Drive('C', "c")}, root()));
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.console, ReadFile(kExpected / step.console));
+    EXPECT_EQ(run.output, ReadFile(kExpected / step.console));
     EXPECT_EQ(run.errors, "");
-    Tree expected = board;
-    for (const auto& [name, bytes] : ReadTree(kExpected / step.expected)) expected[name] = bytes;
-    ASSERT_TRUE(SameTree(ReadTree(root()), expected));
+    Files expected = board;
+    for (const auto& [name, bytes] : FilesOf(Snapshot(kExpected / step.expected)))
+      expected[name] = bytes;
+    ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root())), expected));
   }
 }
 

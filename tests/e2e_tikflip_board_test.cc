@@ -82,27 +82,27 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
     WriteFile(root() / "c/FILES/OLD/files.bak", kStaleBackup);
     fs::create_directories(root() / "run");
     const fs::path drive_c = root() / "c";
-    Tree expected = ReadTree(drive_c);
+    Files expected = FilesOf(Snapshot(drive_c));
     std::string directory = row.directory;
     if (directory[0] == '@') directory = root().string() + directory.substr(1);
-    std::vector<std::string> flip_args{directory};
-    std::vector<std::string> log_args{"C:\\MAX\\MAX.LOG", "0"};
+    std::vector<std::string> flip_args{kTikflip, directory};
+    std::vector<std::string> log_args{kTiklog, "C:\\MAX\\MAX.LOG", "0"};
     if (*row.style) {
       flip_args.push_back(row.style);
       log_args.push_back(row.style);
     }
     const std::string_view pair = row.delimiters;
 
-    ChildRun flip = RunChild(kTikflip, flip_args, {Drive('C', "c")}, root() / "run");
+    ChildResult flip = RunChild(flip_args, Job({Drive('C', "c")}, root() / "run"));
 
     EXPECT_EQ(flip.exit_code, 0);
-    EXPECT_EQ(flip.console, kTikflipBanner + Crlf({
-                                                 "       Converting C:\\FILES\\ARC\\FILES.BBS",
-                                                 "Directory path C:\\FILES\\GONE\\ does not exist",
-                                                 "Directory path C:\\FILES\\EMPTY\\ does not exist",
-                                                 "       Converting C:\\FILES\\OLD\\FILES.BBS",
-                                                 "       Converting C:\\FILES\\ARC\\FILES.BBS",
-                                             }));
+    EXPECT_EQ(flip.output, kTikflipBanner + Crlf({
+                                                "       Converting C:\\FILES\\ARC\\FILES.BBS",
+                                                "Directory path C:\\FILES\\GONE\\ does not exist",
+                                                "Directory path C:\\FILES\\EMPTY\\ does not exist",
+                                                "       Converting C:\\FILES\\OLD\\FILES.BBS",
+                                                "       Converting C:\\FILES\\ARC\\FILES.BBS",
+                                            }));
     // Named twice, the area is converted twice: the second field stands in front of the first,
     // and the backup holds the list of the first conversion.
     expected["FILES/ARC/FILES.BBS"] =
@@ -123,12 +123,12 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
     expected.erase("FILES/OLD/files.bak");
     expected["FILES/OLD/files.bbs"] = InStyle(Crlf({"OLDGAME.ZIP  < 17>Old game"}), pair);
     expected["FILES/OLD/FILES.BAK"] = kOldList;
-    EXPECT_TRUE(SameTree(ReadTree(drive_c), expected));
+    EXPECT_TRUE(SameFiles(FilesOf(Snapshot(drive_c)), expected));
 
-    ChildRun log = RunChild(kTiklog, log_args, {Drive('C', "c")}, root() / "run");
+    ChildResult log = RunChild(log_args, Job({Drive('C', "c")}, root() / "run"));
 
     EXPECT_EQ(log.exit_code, 0);
-    EXPECT_EQ(log.console,
+    EXPECT_EQ(log.output,
               kTiklogBanner +
                   Crlf({"Searching for OLDGAME.ZIP in C:\\FILES\\OLD\\FILES.BBS", kIncremented,
                         "Searching for FOO.ZIP in C:\\FILES\\ARC\\FILES.BBS", kIncremented,
@@ -144,7 +144,7 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
     expected.erase("FILES/ARC/FILES.BAK");
     expected["FILES/OLD/files.bbs"] = InStyle(Crlf({"OLDGAME.ZIP  < 18>Old game"}), pair);
     expected.erase("FILES/OLD/FILES.BAK");
-    EXPECT_TRUE(SameTree(ReadTree(drive_c), expected));
+    EXPECT_TRUE(SameFiles(FilesOf(Snapshot(drive_c)), expected));
   }
 }
 

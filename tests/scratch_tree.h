@@ -1,5 +1,6 @@
 // Scratch directories for runs of the built programs, and snapshots of a whole tree (files with
-// their bytes, directories, symbolic links, permission bits) for checking what a run left.
+// their bytes, directories, symbolic links, permission bits) for checking what a run left; or
+// of its regular files' bytes alone, where the lists' contents are what a check is about.
 #pragma once
 
 #include <stdlib.h>
@@ -10,6 +11,9 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
+
+#include "gtest/gtest.h"
 
 namespace tik::testing {
 
@@ -20,13 +24,15 @@ class ScratchDir {
  public:
   explicit ScratchDir(const fs::path& base = fs::temp_directory_path()) {
     std::string pattern = (base / "tik-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern;
     // Readable by the ordinary user some runs take on.
     fs::permissions(path_, fs::perms(0755));
   }
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir() {
+    if (path_.empty()) return;
     std::error_code ignored;
     // Directories a test made read-only must be writable again to be emptied.
     for (auto it = fs::recursive_directory_iterator(path_, ignored);
@@ -36,16 +42,17 @@ class ScratchDir {
     }
     fs::remove_all(path_, ignored);
   }
+  // Empty when no directory could be made.
   const fs::path& path() const { return path_; }
 
  private:
   fs::path path_;
 };
 
-inline void WriteFile(const fs::path& path, const std::string& content) {
+inline void WriteFile(const fs::path& path, std::string_view content) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 // The bytes of the file at `path`; empty when it cannot be read.
@@ -126,6 +133,37 @@ inline Tree Without(Tree tree, const std::string& prefix) {
       ++it;
   }
   return tree;
+}
+
+// The regular files of a tree, by path, with their bytes: no directories, links or modes.
+using Files = std::map<std::string, std::string>;
+
+inline Files FilesOf(const Tree& tree) {
+  Files files;
+  for (const auto& [path, entry] : tree) {
+    if (entry.kind == 'f') files[path] = entry.content;
+  }
+  return files;
+}
+
+// Whether `actual` is `expected`, naming every file that is missing, extra or different, with
+// the bytes of those that differ.
+inline ::testing::AssertionResult SameFiles(const Files& actual, const Files& expected) {
+  std::ostringstream faults;
+  for (const auto& [name, bytes] : expected) {
+    auto found = actual.find(name);
+    if (found == actual.end()) {
+      faults << "\n  missing: " << name;
+    } else if (found->second != bytes) {
+      faults << "\n  differs: " << name << "\n    expected: " << ::testing::PrintToString(bytes)
+             << "\n    actual:   " << ::testing::PrintToString(found->second);
+    }
+  }
+  for (const auto& [name, bytes] : actual) {
+    if (!expected.count(name)) faults << "\n  extra:   " << name;
+  }
+  if (faults.str().empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "trees differ:" << faults.str();
 }
 
 }  // namespace tik::testing
