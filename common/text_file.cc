@@ -198,12 +198,20 @@ TextWriter::~TextWriter() {
 }
 
 void TextWriter::Put(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() > kBufferSize) Flush();
-  if (bytes.size() >= kBufferSize) {
-    CheckIo(files_.Write(file_, bytes.data(), bytes.size()), write_site_);
-    return;
+  // The file is written in whole blocks at block boundaries, only the last one short: a file
+  // system keeps such a file in large pages, and the next download reads it back faster.
+  while (!bytes.empty()) {
+    if (buffer_.size() == kBufferSize) Flush();
+    if (buffer_.empty() && bytes.size() >= kBufferSize) {
+      const std::size_t whole = bytes.size() - bytes.size() % kBufferSize;
+      CheckIo(files_.Write(file_, bytes.data(), whole), write_site_);
+      bytes.remove_prefix(whole);
+      continue;
+    }
+    const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
+    buffer_.append(bytes.data(), take);
+    bytes.remove_prefix(take);
   }
-  buffer_.append(bytes);
 }
 
 void TextWriter::WriteLine(std::string_view line) {
@@ -216,13 +224,7 @@ void TextWriter::WriteLine(std::string_view line) {
 }
 
 void TextWriter::WriteBytes(std::string_view bytes) {
-  // Small pieces are gathered; a large block is written from where it lies, after what is queued.
-  if (bytes.size() < kBufferSize / 4) {
-    Put(bytes);
-    return;
-  }
-  Flush();
-  CheckIo(files_.Write(file_, bytes.data(), bytes.size()), write_site_);
+  Put(bytes);
 }
 
 void TextWriter::Flush() {

@@ -77,8 +77,7 @@ class TextWriter {
   // Queues `line` followed by CR LF.
   void WriteLine(std::string_view line);
 
-  // Queues `bytes` as they stand (whole lines with their line ends); a large block goes straight
-  // to the file.
+  // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);
 
   // Writes out everything queued.
