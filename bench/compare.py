@@ -20,6 +20,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 from pathlib import Path
 
@@ -180,7 +181,8 @@ def filesystems(args):
     places = []
     if not args.no_disk:
         places.append(("disk", Path(args.disk) if args.disk else args.build / "bench-boards", True))
-    places.append(("shm", Path(args.shm) / f"tik-bench-{os.getpid()}", False))
+    shm = Path(args.shm) if Path(args.shm).is_dir() else Path(tempfile.gettempdir())
+    places.append(("shm", shm / f"tik-bench-{os.getpid()}", False))
     return places
 
 
@@ -307,7 +309,7 @@ def main():
         tiklog_sizes, tikflip_sizes = [100, 1000, 10_000, 100_000], [100, 1000, 10_000]
         # About 100 MB of list with a line of 1 MiB in its middle.
         args.upload_files, args.big_lines, args.longest, args.big_downloads = (
-            20_000, 1_450_000, 1 << 20, 3)
+            20_000, 1_600_000, 1 << 20, 3)
         args.growth_lines, args.growth_downloads = 10_000, [250, 500, 1000, 2000]
 
     tools = Tools(args.build)
