@@ -79,12 +79,12 @@ void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
     COUNT = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(L) + 1, 3)));
     Delete(line, static_cast<long>(L), 5);
     insert_at = L;
-  } else if (L > 0 && (SkipAfterName(line) == 0 || L < SkipAfterName(line))) {
+  } else if (const std::size_t I = SkipAfterName(line); L > 0 && (I == 0 || L < I)) {
     // An opening character that starts no field stands before the description (a tab after the
     // name, then "(C)1994 ..."): the new field goes in front of it, where the next download
     // looks first, or every download would add another field.
     insert_at = L;
-  } else if (std::size_t I = SkipAfterName(line); I > 0) {
+  } else if (I > 0) {
     insert_at = I;
   } else {
     // The name alone: the field goes to column 14, where the lists' descriptions begin, and
