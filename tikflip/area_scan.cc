@@ -105,7 +105,8 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
   CheckIo(files.Close(AREAFILE), kAreaClose);
 }
 
-int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console) {
+int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console,
+               Diagnostics& /*diagnostics*/) {
   return RunProgram(console, [&] {
     std::string DELIMITERS;
     FileHandle AREAFILE = StartUp(params, files, console, DELIMITERS);

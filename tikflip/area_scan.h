@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 #include "common/dos_files.h"
 
 namespace tik::tikflip {
@@ -30,7 +31,9 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
 [[noreturn]] void INSTRUCTIONS(Console& console);
 
 // Runs TIKFLIP and returns its exit code: 0 after a complete scan, 6 after the usage text, 255
-// after a break, else the input/output error number.
-int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console);
+// after a break, else the input/output error number. What is not the console goes to
+// `diagnostics`.
+int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console,
+               Diagnostics& diagnostics = NoDiagnostics());
 
 }  // namespace tik::tikflip

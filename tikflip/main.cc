@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 #include "common/dos_files_posix.h"
 #include "common/program.h"
 #include "tikflip/area_scan.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
   tik::InstallStopSignals();
   tik::PosixDosFiles files;
   tik::StdoutConsole console;
+  tik::StderrDiagnostics diagnostics("tikflip");
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tik::tikflip::RunTikflip(tik::SplitCommandLine(args), files, console);
+  return tik::tikflip::RunTikflip(tik::SplitCommandLine(args), files, console, diagnostics);
 }

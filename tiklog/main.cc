@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 #include "common/dos_files_posix.h"
 #include "common/program.h"
 #include "tiklog/tiklog.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
   tik::InstallStopSignals();
   tik::PosixDosFiles files;
   tik::StdoutConsole console;
+  tik::StderrDiagnostics diagnostics("tiklog");
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console);
+  return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console, diagnostics);
 }

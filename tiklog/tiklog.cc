@@ -6,7 +6,8 @@
 
 namespace tik::tiklog {
 
-int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console) {
+int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console,
+              Diagnostics& /*diagnostics*/) {
   return RunProgram(console, [&] {
     Settings settings;
     FileHandle log = StartUp(params, files, console, settings);

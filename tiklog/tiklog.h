@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 #include "common/dos_files.h"
 
 namespace tik::tiklog {
 
 // Runs TIKLOG with the command line's parameters and returns its exit code: 0 after a complete
-// pass, 6 after the usage text, 255 after a break, else the input/output error number.
-int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console);
+// pass, 6 after the usage text, 255 after a break, else the input/output error number. What is
+// not the console goes to `diagnostics`.
+int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console,
+              Diagnostics& diagnostics = NoDiagnostics());
 
 }  // namespace tik::tiklog
