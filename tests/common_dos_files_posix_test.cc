@@ -1,6 +1,6 @@
-// The DOS file services on the host, run on a scratch board under /tmp: letter case, the
-// read-only attribute, renames that never replace, symbolic links, error codes, the directory
-// listing cache and the attributes a re-created list keeps.
+// The DOS file services on the host, run on a scratch board in the temporary directory: letter
+// case, the read-only attribute, renames that never replace, symbolic links, error codes, the
+// directory listing cache and the attributes a re-created list keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 class PosixDosFilesTest : public ::testing::Test {
  public:
   void SetUp() override {
-    char scratch[] = "/tmp/tik-posix-XXXXXX";
-    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    std::string scratch = (fs::temp_directory_path() / "tik-posix-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
     root_ = scratch;
     fs::create_directories(root_ + "/d/upload");
   }

@@ -4,7 +4,9 @@
 // board. Whatever happens, every list stands whole, the console says what failed, and nothing
 // outside the lists and their backups changes.
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,10 +38,32 @@ const char* NameOf(Program program) {
   return program == Program::kTiklog ? "tiklog" : "tikflip";
 }
 
-// The board lives on drive C: (<root>/c); the log and AREAS.CTL are in C:\MAX.
-std::vector<std::string> CommandLine(Program program) {
-  if (program == Program::kTiklog) return {TIKLOG_BIN, "C:\\MAX\\MAX.LOG", "0"};
-  return {TIKFLIP_BIN, "C:\\MAX"};
+const char* BinaryOf(Program program) {
+  return program == Program::kTiklog ? TIKLOG_BIN : TIKFLIP_BIN;
+}
+
+// The board lives on drive C: (<root>/c); the log and AREAS.CTL are in C:\MAX. `binary` is the
+// program to run, the built one by default.
+std::vector<std::string> CommandLine(Program program, std::string binary = "") {
+  if (binary.empty()) binary = BinaryOf(program);
+  if (program == Program::kTiklog) return {binary, "C:\\MAX\\MAX.LOG", "0"};
+  return {binary, "C:\\MAX"};
+}
+
+// The ordinary user that root's runs become to meet a read-only directory as a board's user does.
+constexpr uid_t kNobody = 65534;
+
+// Whether `uid` may run the program at `path`: every directory above it must let that user
+// through, which a checkout or a TMPDIR inside a private home directory does not.
+bool CanRun(uid_t uid, const fs::path& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(2);
+    ::_exit(::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 ChildOptions OnBoard(const fs::path& root) {
@@ -189,9 +213,23 @@ TEST_P(ObstacleTest, ListStandsWholeAndNothingElseChanges) {
   const Tree before = Snapshot(root);
 
   ChildOptions options = OnBoard(root);
+  std::string binary;
+  ScratchDir programs;
   // Root writes into a read-only directory all the same: the board's ordinary user does not.
-  if (row.obstacle->read_only && ::geteuid() == 0) options.uid = 65534;
-  const ChildResult run = testing::RunChild(CommandLine(row.program), options);
+  // That user runs a copy of the program beside the board, since the checkout may lie where
+  // only its owner can enter.
+  if (row.obstacle->read_only && ::geteuid() == 0) {
+    const fs::path copy = programs.path() / NameOf(row.program);
+    fs::copy_file(BinaryOf(row.program), copy);
+    fs::permissions(copy, fs::perms(0755));
+    if (!CanRun(kNobody, copy) || !CanRun(kNobody, root / "c/MAX"))
+      GTEST_SKIP() << "uid " << kNobody << " cannot enter the scratch directories under "
+                   << programs.path().parent_path()
+                   << " (a private TMPDIR?): point TMPDIR at a directory every user may enter";
+    options.uid = static_cast<int>(kNobody);
+    binary = copy.string();
+  }
+  const ChildResult run = testing::RunChild(CommandLine(row.program, binary), options);
 
   if (row.error != 0) {
     EXPECT_TRUE(StoppedWith(run, row.error));
