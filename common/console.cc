@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace tik {
 
@@ -18,7 +19,11 @@ void StdoutConsole::WriteLine(std::string_view line) {
   while (done < out.size()) {
     ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw IoErrorStop{kWriteError, kConsoleWrite};
+    if (n <= 0) {
+      IoFailure failure{kWriteError, "write", "the console", "standard output"};
+      failure.reason = n < 0 ? std::strerror(errno) : "nothing written";
+      throw IoErrorStop{kWriteError, kConsoleWrite, failure};
+    }
     done += static_cast<std::size_t>(n);
   }
 }

@@ -1,8 +1,27 @@
 #include "common/dos_error.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace tik {
+
+namespace {
+
+thread_local IoFailure g_latest;
+
+}  // namespace
+
+void NoteIoFailure(IoFailure failure) {
+  g_latest = std::move(failure);
+}
+
+IoFailure TakeIoFailure(int code) {
+  IoFailure taken;
+  if (g_latest.code == code && code != kOk) taken = std::move(g_latest);
+  g_latest = IoFailure{};
+  taken.code = code;
+  return taken;
+}
 
 std::string RuntimeErrorLine(const IoErrorStop& stop) {
   char line[64];
@@ -11,8 +30,51 @@ std::string RuntimeErrorLine(const IoErrorStop& stop) {
   return line;
 }
 
+const char* DosCodeMeaning(int code) {
+  switch (code) {
+    case kFileNotFound:
+      return "file not found";
+    case kPathNotFound:
+      return "path not found";
+    case kTooManyOpenFiles:
+      return "too many open files";
+    case kAccessDenied:
+      return "access denied";
+    case kReadError:
+      return "read error";
+    case kWriteError:
+      return "write error";
+    case kFileNotOpen:
+      return "file not open";
+    default:
+      return "input/output error";
+  }
+}
+
+std::string RuntimeErrorDiagnostic(const IoErrorStop& stop) {
+  char head[64];
+  std::snprintf(head, sizeof head, "runtime error %03d (%s)", stop.code % 1000,
+                DosCodeMeaning(stop.code));
+  std::string line = head;
+  const IoFailure& f = stop.failure;
+  if (f.operation.empty()) {
+    char at[32];
+    std::snprintf(at, sizeof at, " at %04X:%04X", stop.at.segment, stop.at.offset);
+    return line + at;
+  }
+  line += ": could not " + f.operation + " " + f.dos_name;
+  if (!f.dos_target.empty()) line += " to " + f.dos_target;
+  if (!f.host_path.empty()) {
+    line += " (" + f.host_path;
+    if (!f.host_target.empty()) line += " to " + f.host_target;
+    line += ")";
+  }
+  if (!f.reason.empty()) line += ": " + f.reason;
+  return line;
+}
+
 void CheckIo(int code, CodeAddress at) {
-  if (code != kOk) throw IoErrorStop{code, at};
+  if (code != kOk) throw IoErrorStop{code, at, TakeIoFailure(code)};
 }
 
 }  // namespace tik

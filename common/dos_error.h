@@ -27,12 +27,33 @@ struct CodeAddress {
   std::uint16_t offset = 0;
 };
 
+// What a failed file operation was, for the sysop: the file services note every failure they
+// report, and the error stop takes the note along.
+struct IoFailure {
+  int code = kOk;
+  std::string operation{};  // "open", "create", "read", "write", "erase", "rename", ...
+  std::string dos_name{};   // the name as the program gave it
+  std::string host_path{};  // where it led on the host; empty when it reached no host path
+  // For a rename: the new name, and where it led.
+  std::string dos_target{};
+  std::string host_target{};
+  std::string reason{};  // the system's reason, in its own words
+};
+
+// Keeps `failure` as the latest one, for the error stop or a message that follows it.
+void NoteIoFailure(IoFailure failure);
+
+// The latest failure noted when it is the one that gave `code`, and forgets it; else a failure
+// holding only `code`.
+IoFailure TakeIoFailure(int code);
+
 // Thrown when a file operation or a console write fails where the program does not test the
 // outcome itself. Caught only at the top of a program run, which prints `RuntimeErrorLine` and
 // ends with `code` as the exit code.
 struct IoErrorStop {
   int code;
   CodeAddress at;
+  IoFailure failure{};  // what failed, as far as the file services told
 };
 
 // Thrown at a safe point after the user asked the program to stop (Ctrl-C, SIGTERM, SIGHUP).
@@ -44,7 +65,14 @@ struct UsageStop {};
 // "Runtime error NNN at SSSS:OOOO." with NNN in exactly three digits.
 std::string RuntimeErrorLine(const IoErrorStop& stop);
 
-// Throws `IoErrorStop` when `code` is not `kOk`.
+// What a DOS code means, in a few words ("access denied").
+const char* DosCodeMeaning(int code);
+
+// The standard-error line for an error stop: the code, the operation, the DOS name, the host
+// path and the system's reason, as far as they are known.
+std::string RuntimeErrorDiagnostic(const IoErrorStop& stop);
+
+// Throws `IoErrorStop`, with the failure noted for `code`, when `code` is not `kOk`.
 void CheckIo(int code, CodeAddress at);
 
 }  // namespace tik

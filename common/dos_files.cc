@@ -18,4 +18,12 @@ const char* DosOpName(DosOp op) {
   return "?";
 }
 
+DiskEntry DosFiles::Look(const std::string& name) {
+  DiskEntry entry;
+  entry.key = name;
+  entry.host_path = name;
+  entry.kind = Exists(name) ? DiskEntry::kFile : DiskEntry::kNone;
+  return entry;
+}
+
 }  // namespace tik

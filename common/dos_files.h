@@ -23,6 +23,25 @@ struct DosResult {
   bool ok() const { return error == kOk; }
 };
 
+// What stands under a name, told without changing anything: what an overlay of the disk (a dry
+// run) needs to answer every operation as the disk would.
+struct DiskEntry {
+  enum Kind { kNone, kFile, kDirectory, kLink, kOther };
+  // The code of a name that reaches no directory (3), and why.
+  int error = kOk;
+  std::string reason;
+  // One for all names of an entry: its directory and upper-cased name.
+  std::string key;
+  // Where the name leads on the host.
+  std::string host_path;
+  // What stands there; kNone when nothing does.
+  Kind kind = kNone;
+  // A file without write permission: not created over, not erased.
+  bool read_only = false;
+  // Entries may be made and removed in its directory.
+  bool directory_writable = true;
+};
+
 // Every operation a fake can count and fail, in the order used by the fault switch.
 enum class DosOp {
   kOpenRead,
@@ -78,6 +97,13 @@ class DosFiles {
   // Gives `to` the owner, group and permission bits of `from`, as far as the process may; never
   // fails (a list keeps what it can of its attributes, and the rewrite goes on).
   virtual void CopyAttributes(FileHandle from, FileHandle to) = 0;
+
+  // Opens for reading a name the sysop typed on the command line, where relative and "/" names
+  // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
+  virtual DosResult<FileHandle> OpenTyped(const std::string& name) { return OpenRead(name); }
+
+  // What stands under `name`. By default told by `Exists` alone, keyed by the name as given.
+  virtual DiskEntry Look(const std::string& name);
 };
 
 }  // namespace tik

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "common/toolkit.h"
@@ -68,7 +70,90 @@ std::string Key(const std::string& dir, const std::string& part) { return dir + 
 
 }  // namespace
 
-PosixDosFiles::PosixDosFiles(DriveRoots roots) : roots_(std::move(roots)) {}
+PosixDosFiles::PosixDosFiles(DriveRoots roots, Diagnostics& diagnostics)
+    : roots_(std::move(roots)), diagnostics_(diagnostics) {}
+
+const DriveTable& PosixDosFiles::Drives() {
+  if (!drives_) drives_ = MakeDriveTable(roots_);
+  return *drives_;
+}
+
+int PosixDosFiles::Failed(const char* operation, const std::string& name, const Resolved& r,
+                          int code, std::string reason) {
+  IoFailure failure{code, operation, name};
+  if (!r.dir.empty()) failure.host_path = r.path();
+  failure.reason = std::move(reason);
+  NoteIoFailure(std::move(failure));
+  return code;
+}
+
+int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err) {
+  IoFailure failure{code, operation};
+  auto found = open_.find(file);
+  if (found != open_.end()) {
+    failure.dos_name = found->second.dos_name;
+    failure.host_path = found->second.host_path;
+  } else {
+    failure.dos_name = "file handle " + std::to_string(file);
+  }
+  failure.reason = err != 0 ? std::strerror(err) : DosCodeMeaning(code);
+  NoteIoFailure(std::move(failure));
+  return code;
+}
+
+bool PosixDosFiles::DriveRootUsable(char drive) {
+  signed char& usable = root_usable_[static_cast<std::size_t>(drive - 'A')];
+  if (usable == 0) {
+    const std::string& root = Drives().Root(drive);
+    struct stat st;
+    const bool found = ::stat(root.c_str(), &st) == 0;
+    const std::string why = found ? "not a directory" : std::strerror(errno);
+    const bool ok = found && S_ISDIR(st.st_mode);
+    usable = ok ? 1 : -1;
+    if (!ok) {
+      diagnostics_.Line(std::string("TIK_DRIVE_") + drive + "=" + root + " names no directory (" +
+                        why + "): set it to the directory of drive " + drive + ":");
+    }
+  }
+  return usable > 0;
+}
+
+void PosixDosFiles::TellFault(const std::string& name, const HostName& host) {
+  switch (host.fault) {
+    case NameFault::kNone:
+      break;
+    case NameFault::kUnmappedDrive: {
+      bool& told = unmapped_told_[static_cast<std::size_t>(host.drive - 'A')];
+      if (!told) {
+        diagnostics_.Line(std::string("drive ") + host.drive + ": is not mapped: set TIK_DRIVE_" +
+                          host.drive + " to its directory");
+      }
+      told = true;
+      break;
+    }
+    case NameFault::kNoCurrentDrive:
+      if (!no_current_drive_told_) {
+        std::string cwd = "the current directory";
+        if (char* here = ::getcwd(nullptr, 0)) {
+          cwd += " " + std::string(here);
+          std::free(here);
+        }
+        diagnostics_.Line(name + " is on the current drive, but " + cwd +
+                          " lies on no mapped drive: start the run in the board's directory "
+                          "(cd, or WorkingDirectory= in systemd)");
+      }
+      no_current_drive_told_ = true;
+      break;
+    case NameFault::kNotDos:
+      if (!not_dos_told_) {
+        diagnostics_.Line(name +
+                          " is no DOS name (a \":\" that is no drive letter's): "
+                          "passed over as a path that does not exist");
+      }
+      not_dos_told_ = true;
+      break;
+  }
+}
 
 const std::map<std::string, std::string>& PosixDosFiles::Listing(const std::string& dir) {
   auto found = listings_.find(dir);
@@ -122,10 +207,32 @@ bool PosixDosFiles::KnownAbsent(const std::string& dir, const std::string& leaf)
   return listing != listings_.end() && listing->second.count(UPPER(leaf)) == 0;
 }
 
-PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf leaf) {
-  HostName host = MapDosName(name, roots_);
+PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf leaf,
+                                               NameOrigin origin) {
+  HostName host = MapDosName(name, origin, Drives());
   Resolved r;
+  if (host.fault != NameFault::kNone) {
+    TellFault(name, host);
+    r.error = kPathNotFound;
+    switch (host.fault) {
+      case NameFault::kUnmappedDrive:
+        r.reason = std::string("drive ") + host.drive + ": is not mapped";
+        break;
+      case NameFault::kNoCurrentDrive:
+        r.reason = "the current directory lies on no mapped drive";
+        break;
+      default:
+        r.reason = "no DOS name: a \":\" that is no drive letter's";
+        break;
+    }
+    return r;
+  }
   r.dir = host.base;
+  if (host.drive != 0 && !DriveRootUsable(host.drive)) {
+    r.error = kPathNotFound;
+    r.reason = std::string("the root of drive ") + host.drive + ": is no directory";
+    return r;
+  }
   for (std::size_t i = 0; i + 1 < host.parts.size(); ++i) {
     std::string key = Key(r.dir, host.parts[i]);
     auto known = directories_.find(key);
@@ -138,6 +245,10 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf lea
       if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
           !S_ISDIR(st.st_mode)) {
         r.error = kPathNotFound;
+        r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
+                                    : r.dir + "/" + spelling + " is no directory";
+        for (std::size_t j = i; j < host.parts.size(); ++j)
+          r.leaf += (j > i ? "/" : "") + host.parts[j];
         return r;
       }
       directories_.emplace(key, spelling);
@@ -168,7 +279,10 @@ PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf lea
   // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
   if (!r.exists && host.parts.size() == 1) {
     struct stat st;
-    if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) r.error = kPathNotFound;
+    if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      r.error = kPathNotFound;
+      r.reason = "no directory " + r.dir;
+    }
   }
   return r;
 }
@@ -179,25 +293,38 @@ std::string PosixDosFiles::HostPath(const std::string& name) {
 }
 
 DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
+  return Open(name, NameOrigin::kBoard);
+}
+
+DosResult<FileHandle> PosixDosFiles::OpenTyped(const std::string& name) {
+  return Open(name, NameOrigin::kCommandLine);
+}
+
+DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin origin) {
   // Not blocking: a named pipe under the name must not hang the run (it is refused below).
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   // The spelling asked for is opened straight away: a list found so costs no lookup.
-  Resolved r = Resolve(name, Leaf::kAsSpelled);
-  if (r.error != kOk) return {-1, r.error};
+  Resolved r = Resolve(name, Leaf::kAsSpelled, origin);
+  if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
   int fd = r.leaf.empty() ? -1 : ::open(r.path().c_str(), flags);
   if (fd < 0) {
-    r = Resolve(name);
-    if (r.error != kOk) return {-1, r.error};
-    if (!r.exists) return {-1, kFileNotFound};
+    r = Resolve(name, Leaf::kLookUp, origin);
+    if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
+    if (!r.exists) return {-1, Failed("open", name, r, kFileNotFound, std::strerror(ENOENT))};
     fd = ::open(r.path().c_str(), flags);
   }
-  if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+  if (fd < 0) {
+    const int err = errno;
+    return {-1, Failed("open", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
+  }
   struct stat st;
   // DOS opens no directory as a file; the host would.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return {-1, kAccessDenied};
+    return {-1, Failed("open", name, r, kAccessDenied,
+                       S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file")};
   }
+  open_[fd] = OpenFile{name, r.path()};
   return {fd, kOk};
 }
 
@@ -212,28 +339,39 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
       int fd = ::open(r.path().c_str(), flags | O_EXCL, 0666);
       if (fd >= 0) {
         Learned(r.dir, r.leaf, true);
+        open_[fd] = OpenFile{name, r.path()};
         return {fd, kOk};
       }
     }
   }
   Resolved r = Resolve(name);
-  if (r.error != kOk) return {-1, r.error};
-  if (r.leaf.empty()) return {-1, kAccessDenied};
-  if (r.exists && ReadOnly(r.st)) return {-1, kAccessDenied};
+  if (r.error != kOk) return {-1, Failed("create", name, r, r.error, r.reason)};
+  if (r.leaf.empty()) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
+  if (r.exists && ReadOnly(r.st))
+    return {-1, Failed("create", name, r, kAccessDenied, "a read-only file is in the way")};
   std::string path = r.path();
   int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0 && errno == ELOOP) {
     // The name is a symbolic link: replace the link, never write where it points.
-    if (::unlink(path.c_str()) != 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+    if (::unlink(path.c_str()) != 0) {
+      const int err = errno;
+      return {-1,
+              Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
+    }
     fd = ::open(path.c_str(), flags | O_EXCL, 0666);
   }
-  if (fd < 0) return {-1, DosCodeFromErrno(errno, kAccessDenied)};
+  if (fd < 0) {
+    const int err = errno;
+    return {-1,
+            Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
+  }
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return {-1, kAccessDenied};
+    return {-1, Failed("create", name, r, kAccessDenied, "not a regular file")};
   }
   if (!r.exists) Learned(r.dir, r.leaf, true);
+  open_[fd] = OpenFile{name, path};
   return {fd, kOk};
 }
 
@@ -241,7 +379,8 @@ DosResult<std::size_t> PosixDosFiles::Read(FileHandle file, char* buffer, std::s
   for (;;) {
     ssize_t n = ::read(file, buffer, size);
     if (n >= 0) return {static_cast<std::size_t>(n), kOk};
-    if (errno != EINTR) return {0, DosCodeFromErrno(errno, kReadError)};
+    if (errno != EINTR)
+      return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
   }
 }
 
@@ -249,7 +388,8 @@ int PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(file, data, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? kWriteError : DosCodeFromErrno(errno, kWriteError);
+    if (n == 0) return FailedOn("write", file, kWriteError, 0);
+    if (n < 0) return FailedOn("write", file, DosCodeFromErrno(errno, kWriteError), errno);
     data += n;
     size -= static_cast<std::size_t>(n);
   }
@@ -257,20 +397,30 @@ int PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
 }
 
 int PosixDosFiles::Sync(FileHandle file) {
-  return ::fsync(file) == 0 ? kOk : DosCodeFromErrno(errno, kWriteError);
+  if (::fsync(file) == 0) return kOk;
+  return FailedOn("sync", file, DosCodeFromErrno(errno, kWriteError), errno);
 }
 
 int PosixDosFiles::Close(FileHandle file) {
   // Linux releases the descriptor even when close reports an error, so it is never retried.
-  return ::close(file) == 0 || errno == EINTR ? kOk : DosCodeFromErrno(errno, kWriteError);
+  const int code = ::close(file) == 0 || errno == EINTR
+                       ? kOk
+                       : FailedOn("close", file, DosCodeFromErrno(errno, kWriteError), errno);
+  open_.erase(file);
+  return code;
 }
 
 int PosixDosFiles::Erase(const std::string& name) {
   Resolved r = Resolve(name);
-  if (r.error != kOk) return r.error;
-  if (!r.exists) return kFileNotFound;
-  if (r.leaf.empty() || ReadOnly(r.st) || S_ISDIR(r.st.st_mode)) return kAccessDenied;
-  if (::unlink(r.path().c_str()) != 0) return DosCodeFromErrno(errno, kAccessDenied);
+  if (r.error != kOk) return Failed("erase", name, r, r.error, r.reason);
+  if (!r.exists) return Failed("erase", name, r, kFileNotFound, std::strerror(ENOENT));
+  if (r.leaf.empty() || S_ISDIR(r.st.st_mode))
+    return Failed("erase", name, r, kAccessDenied, "a directory, not a file");
+  if (ReadOnly(r.st)) return Failed("erase", name, r, kAccessDenied, "a read-only file");
+  if (::unlink(r.path().c_str()) != 0) {
+    const int err = errno;
+    return Failed("erase", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
+  }
   Learned(r.dir, r.leaf, false);
   return kOk;
 }
@@ -292,19 +442,29 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
     }
   }
   Resolved source = Resolve(from);
-  if (source.error != kOk) return source.error;
-  if (!source.exists || source.leaf.empty()) return kFileNotFound;
-  Resolved target = Resolve(to);
-  if (target.error != kOk) return target.error;
-  if (target.exists || target.leaf.empty()) return kAccessDenied;
+  Resolved target;
+  auto failed = [&](int code, std::string reason) {
+    IoFailure failure{code, "rename", from};
+    if (!source.dir.empty()) failure.host_path = source.path();
+    failure.dos_target = to;
+    if (!target.dir.empty()) failure.host_target = target.path();
+    failure.reason = std::move(reason);
+    NoteIoFailure(std::move(failure));
+    return code;
+  };
+  if (source.error != kOk) return failed(source.error, source.reason);
+  if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
+  target = Resolve(to);
+  if (target.error != kOk) return failed(target.error, target.reason);
+  if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
   // The host's rename would silently replace an existing target; DOS's fails, and so does this.
   if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
                   RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS)
-      return DosCodeFromErrno(errno, kAccessDenied);
+      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
     // A file system without no-replace renames: the target was found missing just above.
     if (::rename(source.path().c_str(), target.path().c_str()) != 0)
-      return DosCodeFromErrno(errno, kAccessDenied);
+      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
   }
   Learned(source.dir, source.leaf, false);
   Learned(target.dir, target.leaf, true);
@@ -319,15 +479,47 @@ bool PosixDosFiles::Exists(const std::string& name) {
 
 int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
   Resolved r = Resolve(name, Leaf::kAsSpelled);
-  if (r.error != kOk) return r.error;
+  if (r.error != kOk) return Failed("sync the directory of", name, r, r.error, r.reason);
   int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosCodeFromErrno(errno, kWriteError);
+  if (fd < 0) {
+    const int err = errno;
+    return Failed("sync the directory of", name, r, DosCodeFromErrno(err, kWriteError),
+                  std::strerror(err));
+  }
   // Some file systems cannot sync a directory at all; there is nothing more to do there.
-  int code = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS
-                 ? kOk
-                 : DosCodeFromErrno(errno, kWriteError);
+  int code = kOk;
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    const int err = errno;
+    code = Failed("sync the directory of", name, r, DosCodeFromErrno(err, kWriteError),
+                  std::strerror(err));
+  }
   ::close(fd);
   return code;
+}
+
+DiskEntry PosixDosFiles::Look(const std::string& name) {
+  DiskEntry entry;
+  Resolved r = Resolve(name);
+  entry.error = r.error;
+  entry.reason = r.reason;
+  if (r.error != kOk) return entry;
+  entry.host_path = r.path();
+  // One key for every name of the entry: its directory with links resolved, and its DOS name.
+  std::string dir = r.dir;
+  if (char* real = ::realpath(r.dir.c_str(), nullptr)) {
+    dir = real;
+    std::free(real);
+  }
+  entry.key = r.leaf.empty() ? dir : dir + "/" + UPPER(r.leaf);
+  if (r.exists) {
+    entry.kind = S_ISREG(r.st.st_mode)   ? DiskEntry::kFile
+                 : S_ISDIR(r.st.st_mode) ? DiskEntry::kDirectory
+                 : S_ISLNK(r.st.st_mode) ? DiskEntry::kLink
+                                         : DiskEntry::kOther;
+    entry.read_only = ReadOnly(r.st);
+  }
+  entry.directory_writable = ::access(r.dir.c_str(), W_OK | X_OK) == 0;
+  return entry;
 }
 
 void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {

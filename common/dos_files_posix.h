@@ -1,6 +1,7 @@
 // The DOS file services on a POSIX host.
 //
-// Names are mapped with `MapDosName`, then each component is found case-insensitively (ASCII)
+// Names are mapped with `MapDosName` (names typed on the command line with `OpenTyped` alone),
+// then each component is found case-insensitively (ASCII)
 // among the existing entries, an exact-case match first, so a board whose lists are spelled
 // "files.bbs" on the host is served when the programs ask for "FILES.BBS". A new file takes the
 // spelling given, except that a file this run renamed away and creates again keeps its host
@@ -13,10 +14,13 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
+#include "common/diagnostics.h"
 #include "common/dos_files.h"
 #include "common/dos_names.h"
 
@@ -27,8 +31,12 @@ int DosCodeFromErrno(int err, int fallback);
 
 class PosixDosFiles : public DosFiles {
  public:
-  // `roots` is the drive table; by default the environment's `TIK_DRIVE_X` variables.
-  explicit PosixDosFiles(DriveRoots roots = DriveRootFromEnvironment);
+  // `roots` is the drive table; by default the environment's `TIK_DRIVE_X` variables. A mistake
+  // in the setup (a drive letter with no root, a root that is no directory, a "\" name while
+  // the current directory lies on no drive) is told to `diagnostics` once; every failure is
+  // noted with `NoteIoFailure`.
+  explicit PosixDosFiles(DriveRoots roots = DriveRootFromEnvironment,
+                         Diagnostics& diagnostics = NoDiagnostics());
 
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
@@ -41,6 +49,8 @@ class PosixDosFiles : public DosFiles {
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
   void CopyAttributes(FileHandle from, FileHandle to) override;
+  DosResult<FileHandle> OpenTyped(const std::string& name) override;
+  DiskEntry Look(const std::string& name) override;
 
   // The host path `name` maps to: the existing entry's, or where a new file would be made.
   // Empty when a directory on the way does not exist.
@@ -51,9 +61,10 @@ class PosixDosFiles : public DosFiles {
 
  private:
   struct Resolved {
-    int error = kOk;   // kPathNotFound when a directory on the way is missing
-    std::string dir;   // host directory holding the entry
-    std::string leaf;  // host spelling of the entry; empty when the name is `dir` itself
+    int error = kOk;     // kPathNotFound when a directory on the way is missing
+    std::string reason;  // why, when `error` is set
+    std::string dir;     // host directory holding the entry (on failure: as far as found)
+    std::string leaf;    // host spelling of the entry; empty when the name is `dir` itself
     bool exists = false;
     struct stat st {};  // of the entry itself (not of what a link points to), when it exists
     std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
@@ -62,7 +73,19 @@ class PosixDosFiles : public DosFiles {
   // How `Resolve` treats the last part of a name: looked up among the entries (`exists` and `st`
   // then tell about it), or taken as spelled (or as this run renamed it away), not looked at.
   enum class Leaf { kLookUp, kAsSpelled };
-  Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp);
+  Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
+                   NameOrigin origin = NameOrigin::kBoard);
+  DosResult<FileHandle> Open(const std::string& name, NameOrigin origin);
+  // Notes the failure of `operation` on `name` (which led to `r`) and returns `code`.
+  int Failed(const char* operation, const std::string& name, const Resolved& r, int code,
+             std::string reason);
+  // The same for an operation on an open file.
+  int FailedOn(const char* operation, FileHandle file, int code, int err);
+  // Whether the root of `drive` is a directory; tells the sysop once when it is not.
+  bool DriveRootUsable(char drive);
+  // Tells the sysop once about a name the drive table cannot place.
+  void TellFault(const std::string& name, const HostName& host);
+  const DriveTable& Drives();
   // Whether this run's listing of `dir` shows no spelling at all of `leaf`: a file made under
   // that exact spelling then stands alone, and needs no lookup first.
   bool KnownAbsent(const std::string& dir, const std::string& leaf) const;
@@ -74,6 +97,17 @@ class PosixDosFiles : public DosFiles {
   void Learned(const std::string& dir, const std::string& leaf, bool added);
 
   DriveRoots roots_;
+  Diagnostics& diagnostics_;
+  std::optional<DriveTable> drives_;  // made at the first name, so the current directory counts
+  std::array<signed char, 26> root_usable_{};  // per drive: 0 not yet looked at, 1 yes, -1 no
+  std::array<bool, 26> unmapped_told_{};
+  bool no_current_drive_told_ = false;
+  bool not_dos_told_ = false;
+  struct OpenFile {
+    std::string dos_name;
+    std::string host_path;
+  };
+  std::unordered_map<FileHandle, OpenFile> open_;  // for naming the file of a failed read or write
   std::unordered_map<std::string, std::map<std::string, std::string>> listings_;
   std::unordered_map<std::string, std::string> directories_;     // dir + "/" + UPPER -> spelling
   std::unordered_map<std::string, std::string> renamed_away_;    // dir + "/" + UPPER -> spelling

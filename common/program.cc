@@ -1,6 +1,7 @@
 #include "common/program.h"
 
 #include <csignal>
+#include <cstdio>
 
 namespace tik {
 
@@ -32,6 +33,43 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& args) 
   return params;
 }
 
+LongOptions TakeLongOptions(std::vector<std::string>& params) {
+  LongOptions options;
+  std::vector<std::string> dos;
+  for (std::string& param : params) {
+    if (param.rfind("--", 0) != 0) {
+      dos.push_back(std::move(param));
+    } else if (param == "--help") {
+      options.help = true;
+    } else if (param == "--version") {
+      options.version = true;
+    } else if (param == "--dry-run") {
+      options.dry_run = true;
+    } else {
+      options.unknown.push_back(std::move(param));
+    }
+  }
+  params = std::move(dos);
+  return options;
+}
+
+std::string SummaryHead(int exit_code, bool dry_run) {
+  std::string head;
+  if (exit_code == 255) {
+    head = "stopped on request: ";
+  } else if (exit_code != 0) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", exit_code % 1000);
+    head = std::string("stopped by runtime error ") + number + ": ";
+  }
+  if (dry_run) head += "dry run, nothing written: ";
+  return head;
+}
+
+const char* PackageVersion() {
+  return TIK_PACKAGE_VERSION;
+}
+
 void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -49,7 +87,9 @@ void CheckBreak() {
 void RequestBreak() { g_break_requested = 1; }
 void ClearBreak() { g_break_requested = 0; }
 
-int RunProgram(Console& console, const std::function<void()>& body) {
+int RunProgram(Console& console, const std::function<void()>& body, Diagnostics& diagnostics) {
+  // A failure noted before this run (a library caller's earlier run) is no part of it.
+  TakeIoFailure(kOk);
   try {
     body();
     return 0;
@@ -61,8 +101,9 @@ int RunProgram(Console& console, const std::function<void()>& body) {
     try {
       console.WriteLine(RuntimeErrorLine(stop));
     } catch (const IoErrorStop&) {
-      // The console itself failed: the exit code still tells.
+      // The console itself failed: the exit code and standard error still tell.
     }
+    diagnostics.Line(RuntimeErrorDiagnostic(stop));
     return stop.code;
   }
 }

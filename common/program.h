@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 
 namespace tik {
 
@@ -14,6 +15,25 @@ namespace tik {
 // character from 0 to 32 separating them and no quoting. `args` are the words the host shell
 // passed; they are joined with blanks first, so a tab inside one word still separates.
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& args);
+
+// The options of this version, which begin with "--" and are no parameters of the DOS command
+// line.
+struct LongOptions {
+  bool help = false;
+  bool version = false;
+  bool dry_run = false;
+  std::vector<std::string> unknown;  // every other word beginning with "--", in order
+};
+
+// Takes every parameter beginning with "--" out of `params`, leaving the DOS parameters in order.
+LongOptions TakeLongOptions(std::vector<std::string>& params);
+
+// How the summary line that ends a run begins: "" after a complete run, "stopped on request: ",
+// "stopped by runtime error 005: ", followed by "dry run, nothing written: " for a dry run.
+std::string SummaryHead(int exit_code, bool dry_run);
+
+// The package's version, as its installer names it.
+const char* PackageVersion();
 
 // Makes Ctrl-C, SIGTERM and SIGHUP ask for a stop instead of killing the program, so that a list
 // being rewritten is always finished first; ignores SIGPIPE (a console write that fails then
@@ -29,7 +49,8 @@ void ClearBreak();
 
 // Runs `body` and returns the program's exit code: 0 when it returns, 6 after the usage text,
 // 255 after a break, the error number after an input/output error stop, whose line is then
-// written to `console` as the last line.
-int RunProgram(Console& console, const std::function<void()>& body);
+// written to `console` as the last line, and told to `diagnostics` with what failed.
+int RunProgram(Console& console, const std::function<void()>& body,
+               Diagnostics& diagnostics = NoDiagnostics());
 
 }  // namespace tik

@@ -1,7 +1,10 @@
-// Where the DOS names of a board's logs and lists, and the names a sysop types, lie on the host.
+// Where the DOS names of a board's logs and lists, and the names a sysop types, lie on the host:
+// a board name reaches only the drives the sysop mapped.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,72 +13,215 @@
 namespace tik {
 namespace {
 
-// Drive X lies at "/drv/X"; the letter passed shows which drive a name was put on.
-std::string TestRoot(char letter) {
-  return std::string("/drv/") + letter;
+namespace fs = std::filesystem;
+
+constexpr NameOrigin kBoard = NameOrigin::kBoard;
+constexpr NameOrigin kTyped = NameOrigin::kCommandLine;
+
+// Drives C and D are mapped to "/drv/C" and "/drv/D"; with `in_drive`, the current directory is
+// /drv/C/MAX/FILE (drive C, two levels below its root), else a directory on no drive.
+DriveTable Drives(bool in_drive) {
+  DriveTable table;
+  table.roots['C' - 'A'] = "/drv/C";
+  table.roots['D' - 'A'] = "/drv/D";
+  if (in_drive) {
+    table.current = 'C';
+    table.depth = 2;
+  }
+  return table;
 }
 
-TEST(DosNamesTest, MapDosNameResolvesDrivesAndDots) {
-  struct Case {
+TEST(DosNamesTest, NameRules) {
+  struct Row {
+    const char* rule;
     const char* name;
-    const char* base;
-    std::vector<std::string> parts;
+    NameOrigin origin;
+    bool in_drive;
+    NameFault fault;
+    const char* base = "";
+    std::vector<std::string> parts{};
   };
-  const Case cases[] = {
-      // Drives, either case, with or without the backslash after the colon.
-      {"D:\\UPLOAD\\NEW.ARC", "/drv/D", {"UPLOAD", "NEW.ARC"}},
-      {"d:\\upload\\new.arc", "/drv/D", {"upload", "new.arc"}},
-      {"c:\\MAX\\", "/drv/C", {"MAX"}},
-      {"D:FILES.BBS", "/drv/D", {"FILES.BBS"}},
-      {"D:", "/drv/D", {}},
-      {"D:\\", "/drv/D", {}},
-      {"z:/files/x", "/drv/Z", {"files", "x"}},
-      // ".." stops at a drive's root, as on DOS.
-      {"D:\\..\\..\\ETC\\PASSWD", "/drv/D", {"ETC", "PASSWD"}},
-      {"D:\\A\\..\\..\\B", "/drv/D", {"B"}},
-      {"D:..", "/drv/D", {}},
-      {"D:\\A\\B\\..\\C", "/drv/D", {"A", "C"}},
-      // A backslash without a drive: the current drive, whose root is the current directory.
-      {"\\MAX\\FILES.BBS", ".", {"MAX", "FILES.BBS"}},
-      {"\\..\\..\\X", ".", {"X"}},
-      {"\\", ".", {}},
-      // A slash without a drive: a host absolute name.
-      {"/var/bbs/log/max.log", "/", {"var", "bbs", "log", "max.log"}},
-      {"/../x", "/", {"x"}},
-      {"/", "/", {}},
-      // Anything else is relative to the current directory, and ".." climbs as on the host.
-      {"max.log", ".", {"max.log"}},
-      {"log/max.log", ".", {"log", "max.log"}},
-      {"../log/max.log", "./..", {"log", "max.log"}},
-      {"../../x", "./../..", {"x"}},
-      {"a/../../x", "./..", {"x"}},
-      {"a/b/../../..", "./..", {}},
-      {"", ".", {}},
-      // "." and empty components are dropped; "\" and "/" both separate.
-      {"D:\\.\\A\\\\B\\.", "/drv/D", {"A", "B"}},
-      {"D:/UP\\DIR/NEW.ARC", "/drv/D", {"UP", "DIR", "NEW.ARC"}},
-      {"./a//b/", ".", {"a", "b"}},
-      // Components that merely start with dots are names.
-      {"D:\\...\\.A\\..B", "/drv/D", {"...", ".A", "..B"}},
-      // Only a letter and a colon make a drive.
-      {"1:\\X", ".", {"1:", "X"}},
-      {"DD:\\X", ".", {"DD:", "X"}},
+  constexpr NameFault kOk = NameFault::kNone;
+  const Row rows[] = {
+      // X: is drive X, at the root in TIK_DRIVE_X; ".." stops at that root.
+      {"drive letter", "D:\\UPLOAD\\NEW.ARC", kBoard, true, kOk, "/drv/D", {"UPLOAD", "NEW.ARC"}},
+      {"drive letter in lower case",
+       "d:\\upload\\new.arc",
+       kBoard,
+       true,
+       kOk,
+       "/drv/D",
+       {"upload", "new.arc"}},
+      {"drive letter without a backslash",
+       "D:FILES.BBS",
+       kBoard,
+       true,
+       kOk,
+       "/drv/D",
+       {"FILES.BBS"}},
+      {"drive root", "D:", kBoard, true, kOk, "/drv/D", {}},
+      {".. at a drive root",
+       "D:\\..\\..\\ETC\\PASSWD",
+       kBoard,
+       true,
+       kOk,
+       "/drv/D",
+       {"ETC", "PASSWD"}},
+      {".. below a drive root", "D:\\A\\B\\..\\..\\..\\C", kBoard, true, kOk, "/drv/D", {"C"}},
+      // A drive with no root does not exist: path not found, never the current directory.
+      {"unmapped drive", "E:\\TMP\\SOMEFILE.ZIP", kBoard, true, NameFault::kUnmappedDrive},
+      {"unmapped drive typed", "E:\\MAX.LOG", kTyped, false, NameFault::kUnmappedDrive},
+      // A ":" anywhere but right after a drive letter in position 2: no DOS name.
+      {"log line glued by a crash", "C:\\MAX\\FI+ 15 DEC 02:03:FILES.BAK", kBoard, true,
+       NameFault::kNotDos},
+      {"digit before the colon", "1:\\..\\..\\X.ZIP", kBoard, true, NameFault::kNotDos},
+      {"two letters before the colon", "DD:\\X", kBoard, true, NameFault::kNotDos},
+      {"colon inside a component", "C:\\A:B\\X", kBoard, true, NameFault::kNotDos},
+      {"colon first", ":X", kBoard, true, NameFault::kNotDos},
+      {"colon in a host name from the board", "/srv/a:b", kBoard, true, NameFault::kNotDos},
+      {"colon inside a typed drive name", "C:\\A:B", kTyped, false, NameFault::kNotDos},
+      // "\..." is on the current drive, and ".." stops at its root.
+      {"current drive", "\\MAX\\FILES.BBS", kBoard, true, kOk, "/drv/C", {"MAX", "FILES.BBS"}},
+      {".. at the current drive's root", "\\..\\..\\X", kBoard, true, kOk, "/drv/C", {"X"}},
+      {"current drive's root", "\\", kBoard, true, kOk, "/drv/C", {}},
+      {"no current drive", "\\MAX\\FILES.BBS", kBoard, false, NameFault::kNoCurrentDrive},
+      {"no current drive typed", "\\MAX\\MAX.LOG", kTyped, false, NameFault::kNoCurrentDrive},
+      // A relative board name starts at the current directory; ".." stops at the current
+      // drive's root, or at the current directory itself when that lies on no drive.
+      {"relative", "FILES.BBS", kBoard, true, kOk, ".", {"FILES.BBS"}},
+      {"relative climbing",
+       "..\\UTIL\\FILES.BBS",
+       kBoard,
+       true,
+       kOk,
+       "./..",
+       {"UTIL", "FILES.BBS"}},
+      {"relative .. at the drive root",
+       "..\\..\\..\\..\\X.ZIP",
+       kBoard,
+       true,
+       kOk,
+       "./../..",
+       {"X.ZIP"}},
+      {"relative .. after a component", "A\\..\\..\\X", kBoard, true, kOk, "./..", {"X"}},
+      {"relative .. on no drive", "..\\..\\X.ZIP", kBoard, false, kOk, ".", {"X.ZIP"}},
+      // "/..." is a host name, for boards on Linux that log host paths.
+      {"host absolute",
+       "/srv/bbs/FILE/X.ZIP",
+       kBoard,
+       false,
+       kOk,
+       "/",
+       {"srv", "bbs", "FILE", "X.ZIP"}},
+      {"host absolute with ..", "/../x", kBoard, false, kOk, "/", {"x"}},
+      // Typed names keep the host's rules for relative and "/" names.
+      {"typed relative climbing",
+       "../../log/max.log",
+       kTyped,
+       false,
+       kOk,
+       "./../..",
+       {"log", "max.log"}},
+      {"typed relative climbing from a drive",
+       "../../../x",
+       kTyped,
+       true,
+       kOk,
+       "./../../..",
+       {"x"}},
+      {"typed name with a colon", "logs/a:b.log", kTyped, false, kOk, ".", {"logs", "a:b.log"}},
+      {"typed digit and colon", "1:\\X", kTyped, false, kOk, ".", {"1:", "X"}},
+      {"typed host absolute",
+       "/var/log/max.log",
+       kTyped,
+       false,
+       kOk,
+       "/",
+       {"var", "log", "max.log"}},
+      {"typed drive letter", "C:\\MAX\\MAX.LOG", kTyped, false, kOk, "/drv/C", {"MAX", "MAX.LOG"}},
+      {"typed current drive", "\\MAX\\MAX.LOG", kTyped, true, kOk, "/drv/C", {"MAX", "MAX.LOG"}},
+      // "." and empty components are dropped; "\" and "/" both separate; dotted names stay.
+      {"dots and empty components", "D:\\.\\A\\\\B\\.", kBoard, true, kOk, "/drv/D", {"A", "B"}},
+      {"both separators",
+       "D:/UP\\DIR/NEW.ARC",
+       kBoard,
+       true,
+       kOk,
+       "/drv/D",
+       {"UP", "DIR", "NEW.ARC"}},
+      {"names starting with dots",
+       "D:\\...\\.A\\..B",
+       kBoard,
+       true,
+       kOk,
+       "/drv/D",
+       {"...", ".A", "..B"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HostName host = MapDosName(c.name, TestRoot);
-    EXPECT_EQ(host.base, c.base);
-    EXPECT_EQ(host.parts, c.parts);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.rule) + ": " + row.name);
+    HostName host = MapDosName(row.name, row.origin, Drives(row.in_drive));
+    EXPECT_EQ(host.fault, row.fault);
+    if (row.fault != NameFault::kNone) continue;
+    EXPECT_EQ(host.base, row.base);
+    EXPECT_EQ(host.parts, row.parts);
   }
 }
 
-TEST(DosNamesTest, DriveRootComesFromEnvironmentOrCurrentDirectory) {
+TEST(DosNamesTest, DriveRootComesFromEnvironmentAndNeverDefaults) {
   ::setenv("TIK_DRIVE_Q", "/srv/bbs/q", 1);
   EXPECT_EQ(DriveRootFromEnvironment('Q'), "/srv/bbs/q");
   ::setenv("TIK_DRIVE_Q", "", 1);
-  EXPECT_EQ(DriveRootFromEnvironment('Q'), ".");
+  EXPECT_EQ(DriveRootFromEnvironment('Q'), "");
   ::unsetenv("TIK_DRIVE_Q");
-  EXPECT_EQ(DriveRootFromEnvironment('Q'), ".");
+  EXPECT_EQ(DriveRootFromEnvironment('Q'), "");
+}
+
+// The current drive is the one whose root holds the current directory, the deepest when roots
+// nest, found through links; none when the current directory lies outside every root.
+TEST(DosNamesTest, CurrentDriveIsTheDeepestRootHoldingTheCurrentDirectory) {
+  char scratch[] = "/tmp/tik-drives-XXXXXX";
+  ASSERT_NE(::mkdtemp(scratch), nullptr);
+  const fs::path base = fs::canonical(scratch);
+  fs::create_directories(base / "c/d/x/y");
+  fs::create_directories(base / "outside");
+  fs::create_directory_symlink(base / "c", base / "link-to-c");
+  const fs::path saved = fs::current_path();
+  const DriveRoots roots = [&](char letter) -> std::string {
+    switch (letter) {
+      case 'C':
+        return (base / "link-to-c").string();
+      case 'D':
+        return (base / "c/d").string();
+      case 'E':
+        return (base / "missing").string();
+      case 'F':
+        return (base / "c/d").string();  // the same root as D: the first letter wins
+      default:
+        return "";
+    }
+  };
+  struct Row {
+    const char* cwd;
+    char current;
+    std::size_t depth;
+  };
+  const Row rows[] = {
+      {"c/d/x/y", 'D', 2},
+      {"c/d", 'D', 0},
+      {"c", 'C', 0},
+      {"outside", 0, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.cwd);
+    fs::current_path(base / row.cwd);
+    const DriveTable table = MakeDriveTable(roots);
+    EXPECT_EQ(table.current, row.current);
+    EXPECT_EQ(table.depth, row.depth);
+    EXPECT_EQ(table.Root('C'), (base / "link-to-c").string());
+    EXPECT_EQ(table.Root('G'), "");
+  }
+  fs::current_path(saved);
+  fs::remove_all(base);
 }
 
 }  // namespace

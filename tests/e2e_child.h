@@ -19,12 +19,14 @@ namespace tik::e2e {
 namespace fs = std::filesystem;
 using tik::testing::ChildOptions;
 using tik::testing::ChildResult;
+using tik::testing::Differences;
 using tik::testing::Files;
 using tik::testing::FilesOf;
 using tik::testing::ReadFile;
 using tik::testing::RunChild;
 using tik::testing::SameFiles;
 using tik::testing::Snapshot;
+using tik::testing::Tree;
 using tik::testing::WriteFile;
 
 inline constexpr char kTiklog[] = TIKLOG_BIN;

@@ -1,5 +1,6 @@
 // The DOS names of a board's log reach the right list on the host: the drive table, the current
-// drive, ".." at a root, letter case on the host, and log names typed as Linux paths.
+// drive, ".." at a root, letter case on the host, and log names typed as Linux paths; and a name
+// that reaches no mapped drive touches nothing.
 #include "tests/e2e_child.h"
 
 namespace tik::e2e {
@@ -44,13 +45,6 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
        {"D=d"},
        "elsewhere",
        "D:\\UPLOAD\\FILES.BBS"},
-      {"drive D without TIK_DRIVE_D is the current directory",
-       {"d/UPLOAD/FILES.BBS", "c/UPLOAD/FILES.BBS"},
-       "d/UPLOAD/FILES.BBS",
-       "D:\\UPLOAD\\NEW.ARC",
-       {"C=c"},
-       "d",
-       "D:\\UPLOAD\\FILES.BBS"},
       {"a lower-case drive and path in the log",
        {"d/UPLOAD/FILES.BBS"},
        "d/UPLOAD/FILES.BBS",
@@ -58,12 +52,19 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
        {"D=d"},
        ".",
        "D:\\UPLOAD\\FILES.BBS"},
-      {"a path without a drive lies below the current directory",
-       {"d/UPLOAD/FILES.BBS", "elsewhere/UPLOAD/FILES.BBS"},
+      {"a path without a drive lies on the drive whose root holds the current directory",
+       {"d/UPLOAD/FILES.BBS", "d/UPLOAD/UPLOAD/FILES.BBS", "c/UPLOAD/FILES.BBS"},
        "d/UPLOAD/FILES.BBS",
        "\\UPLOAD\\NEW.ARC",
-       {"D=elsewhere"},
-       "d",
+       {"C=c", "D=d"},
+       "d/UPLOAD",
+       "\\UPLOAD\\FILES.BBS"},
+      {"of nested drive roots, the deepest holding the current directory is the current drive",
+       {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS"},
+       "board/d/UPLOAD/FILES.BBS",
+       "\\UPLOAD\\NEW.ARC",
+       {"C=board", "D=board/d"},
+       "board/d",
        "\\UPLOAD\\FILES.BBS"},
       {"\"..\" at a drive root stays at the root",
        {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS", "UPLOAD/FILES.BBS"},
@@ -72,13 +73,27 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
        {"D=board/d"},
        "board",
        "D:\\..\\..\\UPLOAD\\FILES.BBS"},
-      {"\"..\" on the current drive stays at the current directory",
+      {"\"..\" on the current drive stays at its root",
        {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS"},
        "board/d/UPLOAD/FILES.BBS",
        "\\..\\UPLOAD\\NEW.ARC",
-       {},
-       "board/d",
+       {"D=board/d"},
+       "board/d/UPLOAD",
        "\\..\\UPLOAD\\FILES.BBS"},
+      {"a relative path climbs to the current drive's root and no further",
+       {"board/d/UPLOAD/FILES.BBS", "board/UPLOAD/FILES.BBS", "UPLOAD/FILES.BBS"},
+       "board/d/UPLOAD/FILES.BBS",
+       "..\\..\\..\\UPLOAD\\NEW.ARC",
+       {"D=board/d"},
+       "board/d/UPLOAD",
+       "..\\..\\..\\UPLOAD\\FILES.BBS"},
+      {"a relative path on no drive never climbs above the current directory",
+       {"run/FILES.BBS", "FILES.BBS"},
+       "run/FILES.BBS",
+       "..\\..\\NEW.ARC",
+       {"D=d"},
+       "run",
+       "..\\..\\FILES.BBS"},
       {"directory upload in lower case on the host",
        {"d/upload/FILES.BBS"},
        "d/upload/FILES.BBS",
@@ -126,9 +141,77 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
     EXPECT_EQ(run.output,
               kTiklogBanner +
                   Crlf({std::string("Searching for NEW.ARC in ") + row.searched, kIncremented}));
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, "tiklog: 1 download counted, 1 line raised; none passed over\n");
     // Only the target changed: no other list, no FILES.BAK left, no list in a new spelling.
     EXPECT_TRUE(SameFiles(FilesOf(Snapshot(board)), expected));
+  }
+}
+
+struct Unreachable {
+  const char* what;
+  std::vector<std::string> lists;   // lists a looser mapping would reach
+  const char* logged;               // the DOS path in the log line
+  std::vector<std::string> drives;  // as above
+  const char* cwd;
+  const char* shown;  // the directory as the console shows it
+};
+
+// A name that reaches no mapped drive is a path not found: the download is reported as a
+// missing directory, and no file anywhere is created, erased or rewritten.
+TEST_F(E2eDosNamesTest, NamesOutsideTheMappedDrivesTouchNothing) {
+  const Unreachable cases[] = {
+      {"a drive letter with no TIK_DRIVE_X, run from the directory a fallback would use",
+       {"TMP/FILES.BBS", "d/TMP/FILES.BBS"},
+       "E:\\TMP\\NEW.ARC",
+       {"D=d"},
+       ".",
+       "E:\\TMP\\"},
+      {"a TIK_DRIVE_X that is set but empty",
+       {"TMP/FILES.BBS"},
+       "E:\\TMP\\NEW.ARC",
+       {"E="},
+       ".",
+       "E:\\TMP\\"},
+      {"a log line glued together by a crash",
+       {"c/MAX/FILES.BBS"},
+       "C:\\MAX\\FI+ 15 Dec 02:03:11 MAX  Begin, v3.01 (task=1)",
+       {"C=c"},
+       ".",
+       "C:\\MAX\\FI+ 15 DEC 02:03:"},
+      {"a digit before the colon",
+       {"1:/FILES.BBS", "FILES.BBS"},
+       "1:\\..\\..\\NEW.ARC",
+       {"C=c"},
+       ".",
+       "1:\\..\\..\\"},
+      {"a path on the current drive while the current directory lies on no drive",
+       {"UPLOAD/FILES.BBS", "c/UPLOAD/FILES.BBS"},
+       "\\UPLOAD\\NEW.ARC",
+       {"C=c"},
+       ".",
+       "\\UPLOAD\\"},
+  };
+  int n = 0;
+  for (const Unreachable& row : cases) {
+    SCOPED_TRACE(row.what);
+    const fs::path board = root() / ("u" + std::to_string(++n));
+    for (const std::string& list : row.lists) WriteFile(board / list, kList);
+    WriteFile(board / "MAX.LOG", DownloadLine(row.logged));
+    fs::create_directories(board / "c");
+    std::vector<std::string> env;
+    for (const std::string& drive : row.drives) {
+      env.push_back(std::string("TIK_DRIVE_") + drive[0] + "=" +
+                    (drive.size() > 2 ? (board / drive.substr(2)).string() : std::string()));
+    }
+    const Tree before = Snapshot(board);
+
+    ChildResult run =
+        RunChild({kTiklog, (board / "MAX.LOG").string(), "0"}, Job(env, board / row.cwd));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, kTiklogBanner + Crlf({std::string("Directory path ") + row.shown +
+                                                " does not exist"}));
+    EXPECT_EQ(Differences(Snapshot(board), before), "");
   }
 }
 
@@ -147,7 +230,7 @@ TEST_F(E2eDosNamesTest, LogNamedAsTheSysopTypesIt) {
        "logs/Max.Log",
        "L:\\MAX.LOG",
        {"L=logs"}},
-      {"a DOS name on the current drive", "run/LOGS/MAX.LOG", "\\LOGS\\MAX.LOG", {}},
+      {"a DOS name on the current drive", "run/LOGS/MAX.LOG", "\\LOGS\\MAX.LOG", {"R=run"}},
   };
   for (const LogName& row : cases) {
     SCOPED_TRACE(row.what);

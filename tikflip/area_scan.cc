@@ -1,5 +1,6 @@
 #include "tikflip/area_scan.h"
 
+#include "common/dry_run_files.h"
 #include "common/program.h"
 #include "common/text.h"
 #include "common/text_file.h"
@@ -17,53 +18,112 @@ constexpr char kContactLine[] =
 constexpr CodeAddress kAreaRead{0x0001, 0x0085};
 constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
 
-FileHandle FINDAREAFILE(const std::string& param, DosFiles& files, Console& console) {
+FileHandle FINDAREAFILE(const std::string& param, DosFiles& files, Console& console,
+                        Diagnostics& diagnostics) {
   const std::string full = param + "\\AREAS.CTL";
   Text<64> AREAFILENAME = full;
   // A longer name is never opened under its cut form: that could be another file.
   if (full.size() <= AREAFILENAME.kMax) {
-    DosResult<FileHandle> area = files.OpenRead(AREAFILENAME.str());
+    DosResult<FileHandle> area = files.OpenTyped(AREAFILENAME.str());
     if (area.ok()) return area.value;
+    const IoFailure failure = TakeIoFailure(area.error);
+    const std::string reason =
+        failure.reason.empty() ? std::string(DosCodeMeaning(area.error)) : failure.reason;
+    diagnostics.Line("area file " + full + ": " +
+                     (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) +
+                     ": " + reason);
+  } else {
+    diagnostics.Line("area file " + full + ": a name of " + std::to_string(full.size()) +
+                     " characters: at most 64");
   }
   console.WriteLine(Join("Unable to locate AreaFile - ", AREAFILENAME));
   INSTRUCTIONS(console);
 }
 
+constexpr const char* kUsageLines[] = {
+    "",
+    "This program will scan all the file areas in your AREAS.CTL file",
+    "and remove the file download counter at the end of the line, and",
+    "place a new one at the beginning.  The count delimiters are",
+    "chosen by a command line option as follows:",
+    "",
+    "   TIKFLIP <pathname> </S>",
+    "",
+    "",
+    "                 /S1 Sets delimiters to  <  1>",
+    "                 /S2 Sets delimiters to  (  1)",
+    "                 /S3 Sets delimiters to  {  1}",
+    "                 /S4 Sets delimiters to  :  1:",
+    "",
+    "Comments or bug reports are cheerfully accepted by the author of",
+    "this program - ",
+    kContactLine,
+    "",
+};
+
 }  // namespace
 
-void INSTRUCTIONS(Console& console) {
-  static constexpr const char* kLines[] = {
-      "",
-      "This program will scan all the file areas in your AREAS.CTL file",
-      "and remove the file download counter at the end of the line, and",
-      "place a new one at the beginning.  The count delimiters are",
-      "chosen by a command line option as follows:",
-      "",
-      "   TIKFLIP <pathname> </S>",
-      "",
-      "",
-      "                 /S1 Sets delimiters to  <  1>",
-      "                 /S2 Sets delimiters to  (  1)",
-      "                 /S3 Sets delimiters to  {  1}",
-      "                 /S4 Sets delimiters to  :  1:",
-      "",
-      "Comments or bug reports are cheerfully accepted by the author of",
-      "this program - ",
-      kContactLine,
-      "",
-  };
-  for (const char* line : kLines) console.WriteLine(line);
-  throw UsageStop{};
-}
-
-FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
-                   std::string& DELIMITERS) {
+void PrintBanner(Console& console) {
   console.WriteLine(std::string("TIKFLIP  version ") + VERSION + "   by Quarrendel              " +
                     VERSION_DATE);
   console.WriteLine(std::string("Send comments, questions, or un-mitigated praise to ") +
                     kAuthorAddress);
-  if (params.size() < 1 || params.size() > 2) INSTRUCTIONS(console);
-  FileHandle AREAFILE = FINDAREAFILE(params[0], files, console);
+}
+
+void INSTRUCTIONS(Console& console) {
+  for (const char* line : kUsageLines) console.WriteLine(line);
+  throw UsageStop{};
+}
+
+void PrintHelp(Console& console) {
+  static constexpr const char* kOptions[] = {
+      "Options of this version (they count as no parameter):",
+      "    --help      this text",
+      "    --version   the program's version and the package's",
+      "    --dry-run   the whole run on a copy of the disk in memory: the console as a",
+      "                real run prints it, then on standard error each line of each",
+      "                list that would change, old and new; nothing on the disk changes",
+      "",
+      "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the areas of",
+      "AREAS.CTL reach no other drive. Mistakes in the setup and a summary of the run",
+      "go to standard error. Exit status: 0 after a complete run, 6 after the usage",
+      "text, 255 when stopped, else the DOS error number. See man tikflip.",
+  };
+  PrintBanner(console);
+  for (const char* line : kUsageLines) console.WriteLine(line);
+  for (const char* line : kOptions) console.WriteLine(line);
+}
+
+std::string VersionLine() {
+  return std::string("tikflip ") + VERSION + " (" + VERSION_DATE + "), package tik " +
+         PackageVersion();
+}
+
+std::string AreaTally::Summary() const {
+  std::string text =
+      std::to_string(converted) + (converted == 1 ? " area" : " areas") + " converted; ";
+  std::string reasons;
+  auto reason = [&](int n, const char* why) {
+    if (n == 0) return;
+    reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+  };
+  reason(missing, "directory or FILES.BBS not found");
+  reason(too_long, "path too long");
+  return text + (reasons.empty() ? "none passed over" : "passed over: " + reasons);
+}
+
+FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
+                   std::string& DELIMITERS, Diagnostics& diagnostics) {
+  PrintBanner(console);
+  if (params.size() < 1) {
+    diagnostics.Line("no parameters: the directory of AREAS.CTL is needed");
+    INSTRUCTIONS(console);
+  }
+  if (params.size() > 2) {
+    diagnostics.Line(std::to_string(params.size()) + " parameters: at most 2");
+    INSTRUCTIONS(console);
+  }
+  FileHandle AREAFILE = FINDAREAFILE(params[0], files, console, diagnostics);
   DELIMITERS = "<>";
   if (params.size() == 2) {
     const Text<5> DELIMPARAM = params[1];
@@ -75,15 +135,19 @@ FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Cons
         case 2: DELIMITERS = "()"; break;
         case 3: DELIMITERS = "{}"; break;
         case 4: DELIMITERS = "::"; break;
-        default: INSTRUCTIONS(console);
+        default:
+          diagnostics.Line(params[1] + ": the styles are /S1 to /S4");
+          INSTRUCTIONS(console);
       }
+    } else {
+      diagnostics.Line(params[1] + ": not a style (/S1 to /S4): the brackets stay <>");
     }
   }
   return AREAFILE;
 }
 
 void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
-               const std::string& DELIMITERS) {
+               const std::string& DELIMITERS, AreaTally* tally) {
   TextReader reader(files, AREAFILE, kAreaRead);
   std::string INPUTLINE;
   try {
@@ -93,7 +157,12 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
       reader.ReadLine(INPUTLINE, 128);
       if (Pos(" DOWNLOAD ", UPPER(INPUTLINE)) > 0) {
         UpperInPlace(INPUTLINE);
-        FINDFILEAREA(INPUTLINE, files, console, DELIMITERS);
+        const AreaOutcome outcome = FINDFILEAREA(INPUTLINE, files, console, DELIMITERS);
+        if (tally != nullptr) {
+          ++(outcome == AreaOutcome::kConverted ? tally->converted
+             : outcome == AreaOutcome::kMissing ? tally->missing
+                                                : tally->too_long);
+        }
       }
     }
   } catch (...) {
@@ -106,12 +175,44 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
 }
 
 int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console,
-               Diagnostics& /*diagnostics*/) {
-  return RunProgram(console, [&] {
-    std::string DELIMITERS;
-    FileHandle AREAFILE = StartUp(params, files, console, DELIMITERS);
-    ScanAreas(AREAFILE, files, console, DELIMITERS);
-  });
+               Diagnostics& diagnostics) {
+  std::vector<std::string> dos_params = params;
+  const LongOptions options = TakeLongOptions(dos_params);
+  if (!options.unknown.empty()) {
+    diagnostics.Line(options.unknown.front() + ": no such option (tikflip --help lists them)");
+    return RunProgram(
+        console,
+        [&] {
+          PrintBanner(console);
+          INSTRUCTIONS(console);
+        },
+        diagnostics);
+  }
+  if (options.help)
+    return RunProgram(
+        console, [&] { PrintHelp(console); }, diagnostics);
+  if (options.version)
+    return RunProgram(
+        console, [&] { console.WriteLine(VersionLine()); }, diagnostics);
+
+  DryRunFiles overlay(files);
+  DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
+  AreaTally tally;
+  bool began = false;
+  const int code = RunProgram(
+      console,
+      [&] {
+        std::string DELIMITERS;
+        FileHandle AREAFILE = StartUp(dos_params, disk, console, DELIMITERS, diagnostics);
+        began = true;
+        ScanAreas(AREAFILE, disk, console, DELIMITERS, &tally);
+      },
+      diagnostics);
+  if (began) {
+    if (options.dry_run) overlay.Report(diagnostics);
+    diagnostics.Line(SummaryHead(code, options.dry_run) + tally.Summary());
+  }
+  return code;
 }
 
 }  // namespace tik::tikflip

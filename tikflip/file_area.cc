@@ -26,8 +26,8 @@ constexpr RewriteSites kRewriteSites{
 
 }  // namespace
 
-void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                  const std::string& DELIMITERS) {
+AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
+                         const std::string& DELIMITERS) {
   const std::size_t J = Pos(" DOWNLOAD ", AREAFILELINE) + 10;
   // Everything after the keyword, a trailing comment included, with every blank removed.
   const std::string path = STRIP('A', ' ', Copy(AREAFILELINE, static_cast<long>(J),
@@ -35,7 +35,7 @@ void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& con
   if (path.size() + 9 > kNameMax) {
     // The list names would be cut short, and could name another directory's files.
     console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));
-    return;
+    return AreaOutcome::kTooLong;
   }
   const std::string& PATH = path;
   const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
@@ -43,7 +43,7 @@ void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& con
 
   if (!files.Exists(FILESBBSNAME)) {
     console.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
-    return;
+    return AreaOutcome::kMissing;
   }
   if (files.Exists(FILESBBSBACKUPNAME)) CheckIo(files.Erase(FILESBBSBACKUPNAME), kBackupErase);
   CheckIo(files.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
@@ -58,6 +58,7 @@ void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& con
   job.may_change = IsFileEntry;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteFromBackup(files, job, kRewriteSites);
+  return AreaOutcome::kConverted;
 }
 
 }  // namespace tik::tikflip

@@ -8,11 +8,14 @@
 
 namespace tik::tikflip {
 
+// What became of one area.
+enum class AreaOutcome { kConverted, kMissing, kTooLong };
+
 // `AREAFILELINE` is an upper-cased AREAS.CTL line holding " DOWNLOAD ": everything after the
 // keyword, blanks removed, is the area's directory. Converts that directory's FILES.BBS with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
-void FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                  const std::string& DELIMITERS);
+AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
+                         const std::string& DELIMITERS);
 
 }  // namespace tik::tikflip

@@ -30,6 +30,23 @@ constexpr RewriteSites kRewriteSites{
 
 }  // namespace
 
+std::string LogTally::Summary() const {
+  std::string text = std::to_string(counted) + (counted == 1 ? " download" : " downloads") +
+                     " counted, " + std::to_string(lines_raised) +
+                     (lines_raised == 1 ? " line" : " lines") + " raised; ";
+  std::string reasons;
+  auto reason = [&](int n, const char* why) {
+    if (n == 0) return;
+    reasons += (reasons.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+  };
+  reason(not_in_list, "not in its list");
+  reason(no_directory, "directory not found");
+  reason(no_list, "no FILES.BBS");
+  reason(too_long, "path too long");
+  reason(no_name, "no file name");
+  return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
+}
+
 void LogPass::Run(FileHandle log) {
   TextReader reader(files_, log, kLogRead);
   std::string INPUTLINE;
@@ -51,13 +68,18 @@ void LogPass::Run(FileHandle log) {
 
 void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut) {
   const LoggedFile logged = ReadLogLine(LOGFILELINE, settings_.INCLUDEDISPLAY);
+  if (!logged.counted) return;
   // A path ending in "\" or ":" names no file; every line of the list would match it.
-  if (!logged.counted || logged.FILENAME.empty()) return;
+  if (logged.FILENAME.empty()) {
+    ++tally_.no_name;
+    return;
+  }
   const std::string& PATH = logged.PATH;
   const std::string& FILENAME = logged.FILENAME;
   if (logged.too_long || line_was_cut) {
     // Cut names could be another file's or another list's: nothing is touched.
     console_.WriteLine(Join(Join(Join("Path too long - ", PATH), FILENAME), " bypassed."));
+    ++tally_.too_long;
     return;
   }
   const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
@@ -67,6 +89,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   DosResult<FileHandle> test = files_.Create(FILESBBSBACKUPNAME);
   if (!test.ok()) {
     console_.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    ++tally_.no_directory;
     return;
   }
   CheckIo(files_.Close(test.value), kTestClose);
@@ -76,6 +99,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   if (!old_list.ok()) {
     console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
                             " bypassed."));
+    ++tally_.no_list;
     return;
   }
   try {
@@ -93,7 +117,9 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   job.list_name = FILESBBSNAME;
   job.backup_name = FILESBBSBACKUPNAME;
   job.old_list = old_list.value;
+  int raised = 0;
   job.fix = [&](std::string& INPUTLINE) {
+    if (BelongsToFile(FILENAME, INPUTLINE, settings_.DELIMITERS[0])) ++raised;
     CHECKFILENAME(settings_.COUNTLOCATION, FILENAME, INPUTLINE, settings_.DELIMITERS, console_);
   };
   job.may_change = [&](std::string_view line) {
@@ -103,6 +129,8 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   RewriteFromBackup(files_, job, kRewriteSites);
   // The new list is whole and on the disk: the backup has served.
   CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
+  tally_.lines_raised += raised;
+  ++(raised > 0 ? tally_.counted : tally_.not_in_list);
 }
 
 }  // namespace tik::tiklog

@@ -10,10 +10,27 @@
 
 namespace tik::tiklog {
 
+// What became of the downloads of one run, for its summary on standard error.
+struct LogTally {
+  int counted = 0;       // downloads whose list had at least one line raised
+  int lines_raised = 0;  // "Incremented successfully" lines
+  int not_in_list = 0;   // the list was rewritten, but no line of it is the file's
+  int no_directory = 0;  // "Directory path ... does not exist"
+  int no_list = 0;       // "FILES.BBS not found on path ..."
+  int too_long = 0;      // "Path too long - ... bypassed."
+  int no_name = 0;       // a logged path ending in "\" or ":", passed over without a word
+
+  // "9 downloads counted, 10 lines raised; not counted: 2 directory not found, ..."
+  std::string Summary() const;
+};
+
 class LogPass {
  public:
   LogPass(DosFiles& files, Console& console, const Settings& settings)
       : files_(files), console_(console), settings_(settings) {}
+
+  // What the lines handled so far came to.
+  const LogTally& tally() const { return tally_; }
 
   // Reads the open `log` to its end (or Ctrl-Z), handling each line, then closes it. Stops with
   // `BreakStop` between two lines when a stop was asked for, never inside a rewrite.
@@ -27,6 +44,7 @@ class LogPass {
   DosFiles& files_;
   Console& console_;
   const Settings& settings_;
+  LogTally tally_;
 };
 
 }  // namespace tik::tiklog

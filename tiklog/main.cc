@@ -10,9 +10,9 @@
 
 int main(int argc, char** argv) {
   tik::InstallStopSignals();
-  tik::PosixDosFiles files;
-  tik::StdoutConsole console;
   tik::StderrDiagnostics diagnostics("tiklog");
+  tik::PosixDosFiles files(tik::DriveRootFromEnvironment, diagnostics);
+  tik::StdoutConsole console;
   std::vector<std::string> args(argv + 1, argv + argc);
   return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console, diagnostics);
 }

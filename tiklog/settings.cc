@@ -1,5 +1,6 @@
 #include "tiklog/settings.h"
 
+#include "common/program.h"
 #include "common/toolkit.h"
 
 namespace tik::tiklog {
@@ -26,19 +27,24 @@ void SETDISPLAYCOUNTFLAG(const Params& params, Int16 WHICHONE, bool& DISPSW) {
   DISPSW = UPPER(params(WHICHONE)) != "/D";
 }
 
-void SETCOUNTCOLUMN(const Params& params, Int16& COUNTPOINT, bool& INCLUDEDISPLAY) {
+void SETCOUNTCOLUMN(const Params& params, Int16& COUNTPOINT, bool& INCLUDEDISPLAY,
+                    Diagnostics& diagnostics) {
   NumberReading reading = TextToNumber(params(2));
   COUNTPOINT = reading.value;
   if (reading.error_pos > 0) {
     // Not a column: the second parameter may be the display switch.
     COUNTPOINT = 52;
     SETDISPLAYCOUNTFLAG(params, params.count(), INCLUDEDISPLAY);
+    if (UPPER(params(2)) != "/D")
+      diagnostics.Line(params(2) + ": not a column (0, or 50 to 75): counts go at column 52");
   } else if (COUNTPOINT != 0 && (COUNTPOINT < 50 || COUNTPOINT > 75)) {
     COUNTPOINT = 52;
+    diagnostics.Line(params(2) + ": the columns are 0 and 50 to 75: counts go at column 52");
   }
 }
 
-void SETDELIMITERTYPE(std::string_view PARAM, Console& console, Settings& settings) {
+void SETDELIMITERTYPE(std::string_view PARAM, Console& console, Settings& settings,
+                      Diagnostics& diagnostics) {
   // Only the third character is read: /S12 is style 1.
   Int16 DELIMITERTYPE = STR_TO_INT(Copy(PARAM, 3, 1));
   switch (DELIMITERTYPE) {
@@ -46,75 +52,137 @@ void SETDELIMITERTYPE(std::string_view PARAM, Console& console, Settings& settin
     case 2: settings.DELIMITERS = "()"; break;
     case 3: settings.DELIMITERS = "{}"; break;
     case 4: settings.DELIMITERS = "::"; break;
-    default: INSTRUCTIONS(console);
+    default:
+      diagnostics.Line(std::string(PARAM) + ": the styles are /S1 to /S4");
+      INSTRUCTIONS(console);
   }
 }
 
 // Parameters 3 and 4: a style option or the display switch, told apart by the second character
 // alone (the first is never looked at, so -S2 acts like /S2).
-void ExamineOption(const Params& params, Int16 n, Console& console, Settings& settings) {
+void ExamineOption(const Params& params, Int16 n, Console& console, Settings& settings,
+                   Diagnostics& diagnostics) {
   Text<128> DELIMPARAM = params(n);
   char second = At(DELIMPARAM, 2);
-  if (second == 'S' || second == 's') SETDELIMITERTYPE(DELIMPARAM, console, settings);
+  if (second == 'S' || second == 's') SETDELIMITERTYPE(DELIMPARAM, console, settings, diagnostics);
   // The display switch is always read from the last parameter, whichever one asked.
   if (second == 'D' || second == 'd')
     SETDISPLAYCOUNTFLAG(params, params.count(), settings.INCLUDEDISPLAY);
+  if (second != 'S' && second != 's' && second != 'D' && second != 'd')
+    diagnostics.Line(params(n) + ": neither a style (/S1 to /S4) nor /D: ignored");
 }
 
-FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console) {
+FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console,
+                       Diagnostics& diagnostics) {
   Text<64> LOGFILENAME = params(1);
   // A longer name is never opened under its cut form: that could be another file.
   if (params(1).size() <= LOGFILENAME.kMax) {
-    DosResult<FileHandle> log = files.OpenRead(LOGFILENAME.str());
+    DosResult<FileHandle> log = files.OpenTyped(LOGFILENAME.str());
     if (log.ok()) return log.value;
+    const IoFailure failure = TakeIoFailure(log.error);
+    const std::string reason =
+        failure.reason.empty() ? std::string(DosCodeMeaning(log.error)) : failure.reason;
+    diagnostics.Line("log " + params(1) + ": " +
+                     (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) +
+                     ": " + reason);
+  } else {
+    diagnostics.Line("log " + params(1) + ": a name of " + std::to_string(params(1).size()) +
+                     " characters: at most 64");
   }
   console.WriteLine(Join("Unable to locate logfile - ", LOGFILENAME));
   INSTRUCTIONS(console);
 }
 
+constexpr const char* kUsageLines[] = {
+    "",
+    "TIKLOG inserts into the FILES.BBS record for a file, a count of",
+    "the number of times the  file was read or downloaded.  Run this",
+    "command right before throwing away the log file. This program",
+    "supports OPUS/Binkley/Maximus style log files.",
+    "",
+    "Comments or bug reports are cheerfully accepted by the author of",
+    kContactLine,
+    "",
+    "   TIKLOG <filename> <column> </Sx> </D>",
+    "",
+    "... where <filename> is the name of your log file, and",
+    "    <column> is the location of count in FILES.BBS. (Use zero",
+    "    if you would like the counts at start of the line).  If",
+    "    the \"/D\" is used the OPUS Display lines will not count.",
+    "    The /Sx sets the style of the count brackets - ",
+    "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
+};
+
 }  // namespace
 
-void INSTRUCTIONS(Console& console) {
-  static constexpr const char* kLines[] = {
-      "",
-      "TIKLOG inserts into the FILES.BBS record for a file, a count of",
-      "the number of times the  file was read or downloaded.  Run this",
-      "command right before throwing away the log file. This program",
-      "supports OPUS/Binkley/Maximus style log files.",
-      "",
-      "Comments or bug reports are cheerfully accepted by the author of",
-      kContactLine,
-      "",
-      "   TIKLOG <filename> <column> </Sx> </D>",
-      "",
-      "... where <filename> is the name of your log file, and",
-      "    <column> is the location of count in FILES.BBS. (Use zero",
-      "    if you would like the counts at start of the line).  If",
-      "    the \"/D\" is used the OPUS Display lines will not count.",
-      "    The /Sx sets the style of the count brackets - ",
-      "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
-  };
-  for (const char* line : kLines) console.WriteLine(line);
-  throw UsageStop{};
-}
-
-FileHandle StartUp(const std::vector<std::string>& param_list, DosFiles& files, Console& console,
-                   Settings& settings) {
+void PrintBanner(Console& console) {
   console.WriteLine(std::string("TIKLOG  version ") + VERSION + "   by Quarrendel              " +
                     VERSION_DATE);
   console.WriteLine(std::string("Send comments, questions, or un-mitigated praise to ") +
                     kAuthorAddress);
+}
+
+void INSTRUCTIONS(Console& console) {
+  for (const char* line : kUsageLines) console.WriteLine(line);
+  throw UsageStop{};
+}
+
+void PrintHelp(Console& console) {
+  static constexpr const char* kOptions[] = {
+      "",
+      "Options of this version (they count as no parameter):",
+      "    --help      this text",
+      "    --version   the program's version and the package's",
+      "    --dry-run   the whole run on a copy of the disk in memory: the console as a",
+      "                real run prints it, then on standard error each line of each",
+      "                list that would change, old and new; nothing on the disk changes",
+      "",
+      "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the log's",
+      "names reach no other drive. Mistakes in the setup and a summary of the run go",
+      "to standard error. Exit status: 0 after a complete run, 6 after the usage",
+      "text, 255 when stopped, else the DOS error number. See man tiklog.",
+  };
+  PrintBanner(console);
+  for (const char* line : kUsageLines) console.WriteLine(line);
+  for (const char* line : kOptions) console.WriteLine(line);
+}
+
+std::string VersionLine() {
+  return std::string("tiklog ") + VERSION + " (" + VERSION_DATE + "), package tik " +
+         PackageVersion();
+}
+
+FileHandle StartUp(const std::vector<std::string>& param_list, DosFiles& files, Console& console,
+                   Settings& settings, Diagnostics& diagnostics) {
+  PrintBanner(console);
   settings = Settings{};
   Params params(param_list);
-  if (params.count() < 1 || params.count() > 4) INSTRUCTIONS(console);
-  FileHandle log = FINDLOGFILE(params, files, console);
+  if (params.count() < 1) {
+    diagnostics.Line("no parameters: the log file is needed");
+    INSTRUCTIONS(console);
+  }
+  if (params.count() > 4) {
+    diagnostics.Line(std::to_string(params.count()) + " parameters: at most 4");
+    INSTRUCTIONS(console);
+  }
+  FileHandle log = FINDLOGFILE(params, files, console, diagnostics);
   if (params.count() == 1) {
     settings.COUNTLOCATION = 52;
   } else {
-    SETCOUNTCOLUMN(params, settings.COUNTLOCATION, settings.INCLUDEDISPLAY);
+    SETCOUNTCOLUMN(params, settings.COUNTLOCATION, settings.INCLUDEDISPLAY, diagnostics);
   }
-  if (params.count() >= 3) ExamineOption(params, 3, console, settings);
-  if (params.count() == 4) ExamineOption(params, 4, console, settings);
+  if (params.count() >= 3) ExamineOption(params, 3, console, settings, diagnostics);
+  if (params.count() == 4) ExamineOption(params, 4, console, settings, diagnostics);
+  // A /D that does not stand alone in the last place turns nothing off.
+  for (Int16 n = 2; n <= params.count() && settings.INCLUDEDISPLAY; ++n) {
+    const char second = At(params(n), 2);
+    if ((second == 'D' || second == 'd') && TextToNumber(params(n)).error_pos > 0) {
+      diagnostics.Line(params(n) +
+                       ": displayed files still count: only a last parameter of exactly /D "
+                       "turns them off");
+      break;
+    }
+  }
   return log;
 }
 

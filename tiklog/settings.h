@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
 #include "common/dos_files.h"
 #include "common/text.h"
 
@@ -24,11 +25,21 @@ struct Settings {
 
 // Prints the banner, reads `params` (the command line's parameters) into `settings` and opens
 // the log, which it returns. An unusable command line or log prints the usage text and throws
-// `UsageStop`.
+// `UsageStop`. What made it unusable, and a parameter that does not do what it may have been
+// meant to, are told to `diagnostics`.
 FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
-                   Settings& settings);
+                   Settings& settings, Diagnostics& diagnostics = NoDiagnostics());
+
+// The two banner lines.
+void PrintBanner(Console& console);
 
 // Prints the usage text and throws `UsageStop`.
 [[noreturn]] void INSTRUCTIONS(Console& console);
+
+// The banner, the usage text and this version's own options and environment (--help).
+void PrintHelp(Console& console);
+
+// "tiklog 4.40 (15 September 1990), package tik 1.0.0" (--version).
+std::string VersionLine();
 
 }  // namespace tik::tiklog

@@ -1,0 +1,313 @@
+#include "common/dry_run_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "common/toolkit.h"
+
+namespace tik {
+
+namespace {
+
+// The lines of a list as the programs read it: a line ends at CR (an LF right after it belongs
+// to the line end), and a Ctrl-Z or the physical end ends the list.
+std::vector<std::string_view> DosLines(std::string_view content) {
+  std::vector<std::string_view> lines;
+  std::size_t i = 0;
+  while (i < content.size() && content[i] != '\x1a') {
+    std::size_t end = content.find_first_of("\r\x1a", i);
+    if (end == std::string_view::npos) end = content.size();
+    lines.push_back(content.substr(i, end - i));
+    if (end == content.size() || content[end] == '\x1a') break;
+    i = end + 1;
+    if (i < content.size() && content[i] == '\n') ++i;
+  }
+  return lines;
+}
+
+bool IsList(const std::string& dos_name) {
+  const std::string upper = UPPER(dos_name);
+  return upper.size() >= 9 && upper.compare(upper.size() - 9, 9, "FILES.BBS") == 0;
+}
+
+}  // namespace
+
+int DryRunFiles::Fail(const char* operation, const std::string& name, const DiskEntry& entry,
+                      int code, const char* reason) {
+  IoFailure failure{code, operation, name, entry.host_path};
+  failure.reason = entry.error != kOk ? entry.reason : std::string(reason);
+  NoteIoFailure(std::move(failure));
+  return code;
+}
+
+DryRunFiles::Node& DryRunFiles::Touch(const std::string& name, const DiskEntry& entry) {
+  auto found = nodes_.find(entry.key);
+  if (found != nodes_.end()) return found->second;
+  Node node;
+  switch (entry.kind) {
+    case DiskEntry::kNone:
+      node.state = Node::kGone;
+      break;
+    case DiskEntry::kDirectory:
+      node.state = Node::kDirectory;
+      break;
+    case DiskEntry::kOther:
+      node.state = Node::kOther;
+      break;
+    case DiskEntry::kFile:
+    case DiskEntry::kLink:
+      node.state = Node::kFile;
+      break;
+  }
+  node.disk_name = name;
+  node.read_only = entry.read_only;
+  origins_[entry.key] = Origin{name, entry.host_path,
+                               entry.kind == DiskEntry::kFile || entry.kind == DiskEntry::kLink};
+  order_.push_back(entry.key);
+  return nodes_[entry.key] = std::move(node);
+}
+
+DiskEntry DryRunFiles::Look(const std::string& name) {
+  DiskEntry entry = disk_.Look(name);
+  if (entry.error != kOk) return entry;
+  auto found = nodes_.find(entry.key);
+  if (found == nodes_.end()) return entry;
+  const Node& node = found->second;
+  switch (node.state) {
+    case Node::kGone:
+      entry.kind = DiskEntry::kNone;
+      break;
+    case Node::kFile:
+      entry.kind = DiskEntry::kFile;
+      break;
+    case Node::kDirectory:
+      entry.kind = DiskEntry::kDirectory;
+      break;
+    case Node::kOther:
+      entry.kind = DiskEntry::kOther;
+      break;
+  }
+  entry.read_only = node.state == Node::kFile && node.read_only;
+  return entry;
+}
+
+DosResult<FileHandle> DryRunFiles::OpenRead(const std::string& name) {
+  const DiskEntry entry = disk_.Look(name);
+  auto found = entry.error == kOk ? nodes_.find(entry.key) : nodes_.end();
+  Handle handle;
+  if (found == nodes_.end()) {
+    // Untouched: the disk answers, failures and all.
+    DosResult<FileHandle> opened = disk_.OpenRead(name);
+    if (!opened.ok()) return opened;
+    handle.disk = opened.value;
+    handle.read_only = entry.read_only;
+  } else {
+    const Node& node = found->second;
+    if (node.state == Node::kGone)
+      return {-1, Fail("open", name, entry, kFileNotFound, std::strerror(ENOENT))};
+    if (node.state == Node::kDirectory)
+      return {-1, Fail("open", name, entry, kAccessDenied, "a directory, not a file")};
+    handle.read_only = node.read_only;
+    if (node.content) {
+      handle.content = node.content;
+    } else {
+      DosResult<FileHandle> opened = disk_.OpenRead(node.disk_name);
+      if (!opened.ok()) return opened;
+      handle.disk = opened.value;
+    }
+  }
+  handles_[next_handle_] = std::move(handle);
+  return {next_handle_++, kOk};
+}
+
+DosResult<FileHandle> DryRunFiles::OpenTyped(const std::string& name) {
+  DosResult<FileHandle> opened = disk_.OpenTyped(name);
+  if (!opened.ok()) return opened;
+  Handle handle;
+  handle.disk = opened.value;
+  handles_[next_handle_] = std::move(handle);
+  return {next_handle_++, kOk};
+}
+
+DosResult<FileHandle> DryRunFiles::Create(const std::string& name) {
+  const DiskEntry entry = Look(name);
+  if (entry.error != kOk) return {-1, Fail("create", name, entry, entry.error, "")};
+  switch (entry.kind) {
+    case DiskEntry::kDirectory:
+      return {-1, Fail("create", name, entry, kAccessDenied, "a directory")};
+    case DiskEntry::kOther:
+      return {-1, Fail("create", name, entry, kAccessDenied, "not a regular file")};
+    case DiskEntry::kFile:
+      if (entry.read_only)
+        return {-1, Fail("create", name, entry, kAccessDenied, "a read-only file is in the way")};
+      break;
+    case DiskEntry::kNone:
+    case DiskEntry::kLink:
+      // A new entry, or a link replaced by one: the directory must take it.
+      if (!entry.directory_writable)
+        return {-1, Fail("create", name, entry, kAccessDenied, std::strerror(EACCES))};
+      break;
+  }
+  Node& node = Touch(name, entry);
+  node.state = Node::kFile;
+  node.content = std::make_shared<std::string>();
+  node.read_only = false;
+  Handle handle;
+  handle.content = node.content;
+  handle.key = entry.key;
+  handles_[next_handle_] = std::move(handle);
+  return {next_handle_++, kOk};
+}
+
+DosResult<std::size_t> DryRunFiles::Read(FileHandle file, char* buffer, std::size_t size) {
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return {0, kFileNotOpen};
+  Handle& handle = found->second;
+  if (handle.disk >= 0) return disk_.Read(handle.disk, buffer, size);
+  const std::size_t n = std::min(size, handle.content->size() - handle.pos);
+  std::memcpy(buffer, handle.content->data() + handle.pos, n);
+  handle.pos += n;
+  return {n, kOk};
+}
+
+int DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
+  auto found = handles_.find(file);
+  if (found == handles_.end() || found->second.disk >= 0) return kFileNotOpen;
+  found->second.content->append(data, size);
+  return kOk;
+}
+
+int DryRunFiles::Sync(FileHandle file) {
+  return handles_.count(file) ? kOk : kFileNotOpen;
+}
+
+int DryRunFiles::Close(FileHandle file) {
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return kFileNotOpen;
+  const FileHandle disk = found->second.disk;
+  handles_.erase(found);
+  return disk >= 0 ? disk_.Close(disk) : kOk;
+}
+
+int DryRunFiles::Erase(const std::string& name) {
+  const DiskEntry entry = Look(name);
+  if (entry.error != kOk) return Fail("erase", name, entry, entry.error, "");
+  switch (entry.kind) {
+    case DiskEntry::kNone:
+      return Fail("erase", name, entry, kFileNotFound, std::strerror(ENOENT));
+    case DiskEntry::kDirectory:
+      return Fail("erase", name, entry, kAccessDenied, "a directory, not a file");
+    default:
+      if (entry.read_only) return Fail("erase", name, entry, kAccessDenied, "a read-only file");
+      if (!entry.directory_writable)
+        return Fail("erase", name, entry, kAccessDenied, std::strerror(EACCES));
+  }
+  Node& node = Touch(name, entry);
+  node.state = Node::kGone;
+  node.content.reset();
+  return kOk;
+}
+
+int DryRunFiles::Rename(const std::string& from, const std::string& to) {
+  const DiskEntry source = Look(from);
+  if (source.error != kOk) return Fail("rename", from, source, source.error, "");
+  if (source.kind == DiskEntry::kNone)
+    return Fail("rename", from, source, kFileNotFound, std::strerror(ENOENT));
+  const DiskEntry target = Look(to);
+  if (target.error != kOk) return Fail("rename", from, target, target.error, "");
+  if (target.kind != DiskEntry::kNone)
+    return Fail("rename", from, source, kAccessDenied, "the new name is taken");
+  if (!source.directory_writable || !target.directory_writable)
+    return Fail("rename", from, source, kAccessDenied, std::strerror(EACCES));
+  Node moved = Touch(from, source);
+  Touch(to, target) = std::move(moved);
+  Node& left = nodes_[source.key];
+  left.state = Node::kGone;
+  left.content.reset();
+  return kOk;
+}
+
+bool DryRunFiles::Exists(const std::string& name) {
+  const DiskEntry entry = Look(name);
+  return entry.error == kOk && entry.kind != DiskEntry::kNone;
+}
+
+int DryRunFiles::SyncDirectoryOf(const std::string& name) {
+  const DiskEntry entry = disk_.Look(name);
+  return entry.error == kOk ? kOk : Fail("sync the directory of", name, entry, entry.error, "");
+}
+
+void DryRunFiles::CopyAttributes(FileHandle from, FileHandle to) {
+  auto source = handles_.find(from);
+  auto target = handles_.find(to);
+  if (source == handles_.end() || target == handles_.end()) return;
+  auto node = nodes_.find(target->second.key);
+  if (node != nodes_.end() && node->second.content == target->second.content)
+    node->second.read_only = source->second.read_only;
+}
+
+bool DryRunFiles::ReadDisk(const std::string& name, std::string& content) {
+  DosResult<FileHandle> file = disk_.OpenRead(name);
+  if (!file.ok()) return false;
+  content.clear();
+  char buffer[65536];
+  bool ok = true;
+  for (;;) {
+    DosResult<std::size_t> got = disk_.Read(file.value, buffer, sizeof buffer);
+    if (!got.ok()) ok = false;
+    if (!got.ok() || got.value == 0) break;
+    content.append(buffer, got.value);
+  }
+  disk_.Close(file.value);
+  return ok;
+}
+
+void DryRunFiles::Report(Diagnostics& diagnostics) {
+  for (const std::string& key : order_) {
+    const Node& node = nodes_[key];
+    const Origin& origin = origins_[key];
+    std::string before, after;
+    const bool was = origin.was_file && ReadDisk(origin.dos_name, before);
+    bool is = false;
+    if (node.state == Node::kFile) {
+      if (node.content) {
+        after = *node.content;
+        is = true;
+      } else {
+        is = ReadDisk(node.disk_name, after);
+      }
+    }
+    if (was == is && before == after) continue;
+    const std::string& name = origin.dos_name;
+    const std::string where = " (" + origin.host_path + ")";
+    if (!is) {
+      diagnostics.Line(name + " would be erased" + where);
+    } else if (!node.content && node.disk_name != name) {
+      diagnostics.Line(name + (was ? " would be replaced" : " would be made") + where +
+                       ", holding what " + node.disk_name + " holds now");
+    } else if (!was || !IsList(name)) {
+      diagnostics.Line(name + (was ? " would be replaced" : " would be made") + where);
+    } else {
+      diagnostics.Line(name + " would change" + where + ":");
+      const std::vector<std::string_view> old_lines = DosLines(before);
+      const std::vector<std::string_view> new_lines = DosLines(after);
+      bool told = false;
+      for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
+        const bool has_old = i < old_lines.size();
+        const bool has_new = i < new_lines.size();
+        if (has_old && has_new && old_lines[i] == new_lines[i]) continue;
+        const std::string number = "  line " + std::to_string(i + 1);
+        diagnostics.Line(
+            number + " old: " + (has_old ? std::string(old_lines[i]) : std::string("(no line)")));
+        diagnostics.Line(
+            number + " new: " + (has_new ? std::string(new_lines[i]) : std::string("(no line)")));
+        told = true;
+      }
+      if (!told) diagnostics.Line("  only the line ends or the end-of-file mark would change");
+    }
+  }
+}
+
+}  // namespace tik

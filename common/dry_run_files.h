@@ -1,0 +1,81 @@
+// A dry run's disk: an in-memory overlay over the real file services. Everything a run would
+// change (new lists, renames, erasures) happens in memory; the disk is only read, and answers
+// for every name the run has not touched. Each operation fails as the disk would, with the same
+// code, so a dry run prints the console of a real run.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/diagnostics.h"
+#include "common/dos_files.h"
+
+namespace tik {
+
+class DryRunFiles final : public DosFiles {
+ public:
+  // `disk` is read (and looked at with `Look`), never changed.
+  explicit DryRunFiles(DosFiles& disk) : disk_(disk) {}
+
+  DosResult<FileHandle> OpenRead(const std::string& name) override;
+  DosResult<FileHandle> Create(const std::string& name) override;
+  DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
+  int Write(FileHandle file, const char* data, std::size_t size) override;
+  int Sync(FileHandle file) override;
+  int Close(FileHandle file) override;
+  int Erase(const std::string& name) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  bool Exists(const std::string& name) override;
+  int SyncDirectoryOf(const std::string& name) override;
+  void CopyAttributes(FileHandle from, FileHandle to) override;
+  // The sysop's own input (the log, AREAS.CTL) is read from the disk as it stands.
+  DosResult<FileHandle> OpenTyped(const std::string& name) override;
+  DiskEntry Look(const std::string& name) override;
+
+  // Tells `diagnostics`, for every file the run would leave otherwise than it found it, what
+  // would become of it: for a FILES.BBS, each changed line, old and new, with its number; for
+  // any other file, whether it would be made, replaced or erased. Nothing when nothing changes.
+  void Report(Diagnostics& diagnostics);
+
+ private:
+  // What the run has made of one directory entry.
+  struct Node {
+    enum State { kGone, kFile, kDirectory, kOther } state = kGone;
+    // The file's content when it was written in this run; null while it is a disk file (or a
+    // named pipe and the like), read from the disk under `disk_name`.
+    std::shared_ptr<std::string> content;
+    std::string disk_name;
+    bool read_only = false;
+  };
+  // How the entry stood on the disk before the run touched it, for the report.
+  struct Origin {
+    std::string dos_name;  // the first name the run reached it by
+    std::string host_path;
+    bool was_file = false;  // a file (or a link to one) stood there
+  };
+  struct Handle {
+    FileHandle disk = -1;  // a disk file being read, or -1 for a file in memory
+    std::shared_ptr<std::string> content;
+    std::size_t pos = 0;
+    bool read_only = false;  // of the file read
+    std::string key;         // of the file written
+  };
+
+  // The node for `entry`, made from what the disk holds when the run has not touched it yet.
+  Node& Touch(const std::string& name, const DiskEntry& entry);
+  int Fail(const char* operation, const std::string& name, const DiskEntry& entry, int code,
+           const char* reason);
+  // The whole content of the disk file `name`; false when it cannot be read.
+  bool ReadDisk(const std::string& name, std::string& content);
+
+  DosFiles& disk_;
+  std::map<std::string, Node> nodes_;
+  std::map<std::string, Origin> origins_;
+  std::vector<std::string> order_;  // keys in the order the run first touched them
+  std::map<FileHandle, Handle> handles_;
+  FileHandle next_handle_ = 1 << 20;  // far from the disk's own numbers
+};
+
+}  // namespace tik
