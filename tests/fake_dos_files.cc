@@ -173,4 +173,24 @@ void FakeDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
     target->second.file->read_only = source->second.file->read_only;
 }
 
+DiskEntry FakeDosFiles::Look(const std::string& name) {
+  const std::string normal = Normal(name);
+  DiskEntry entry;
+  entry.key = normal;
+  entry.host_path = normal;
+  if (!DirectoryExists(DirectoryOf(normal))) {
+    entry.error = kPathNotFound;
+    entry.reason = "no such directory";
+    return entry;
+  }
+  auto found = files_.find(normal);
+  if (found != files_.end()) {
+    entry.kind = DiskEntry::kFile;
+    entry.read_only = found->second->read_only;
+  } else if (directories_.count(normal)) {
+    entry.kind = DiskEntry::kDirectory;
+  }
+  return entry;
+}
+
 }  // namespace tik::testing

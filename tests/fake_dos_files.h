@@ -51,6 +51,8 @@ class FakeDosFiles : public DosFiles {
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
   void CopyAttributes(FileHandle from, FileHandle to) override;
+  // Not an operation a run makes on the disk: neither counted nor failed.
+  DiskEntry Look(const std::string& name) override;
 
   static std::string Normal(const std::string& name);
 
