@@ -2,9 +2,12 @@
 # Runs both programs on a fresh copy of the sample board in examples/board/ and shows what they
 # print and what they do to the board's lists:
 #
+#   0. tiklog --dry-run ...       what step 1 would change, with nothing written
 #   1. tiklog C:\MAX\MAX.LOG 52   counts at the end of each list line, at column 52
 #   2. tikflip C:\MAX             those counts moved after the file names
 #   3. tiklog C:\MAX\MAX.LOG 0    the counts after the file names raised
+#
+# After each run, a few lines say what the odd-looking results are and why.
 #
 # Builds the programs first (the "default" preset, in build/) when needed. Works from any
 # directory. The copy of the board is removed afterwards; `demo.sh --keep` leaves it for a look.
@@ -85,12 +88,14 @@ changes() {
   done < <( (cd "$before" && find . -type f; cd "$after" && find . -type f) | sed 's|^\./||' | sort -u)
 }
 
+# Runs a program, showing its console (standard output), then what it told on standard error.
 run() {
   local status=0
   printf '\n$ %s\n' "$*"
-  "$@" > "$scratch/console" || status=$?
+  "$@" > "$scratch/console" 2> "$scratch/errors" || status=$?
   tr -d '\r' < "$scratch/console"
-  echo "(exit code $status)"
+  echo "(exit code $status; standard error follows)"
+  show "$scratch/errors" | sed 's/^/  | /'
   if [ "$status" -ne 0 ]; then
     echo "demo: $(basename "$1") failed with exit code $status" >&2
     exit "$status"
@@ -104,11 +109,44 @@ while IFS= read -r name; do
 done < <(lists)
 snapshot 0
 
+# A word about an odd-looking result, what it is and why: each argument is one line.
+note() {
+  printf '  * %s\n' "$1"
+  shift
+  if [ $# -gt 0 ]; then printf '    %s\n' "$@"; fi
+}
+
+heading "0. tiklog --dry-run: step 1 done in memory; standard error tells each line that"
+echo "   would change, and nothing on the disk changes"
+run "$tiklog" --dry-run 'C:\MAX\MAX.LOG' 52
+snapshot 0-after-dry-run
+if diff -r "$scratch/0" "$scratch/0-after-dry-run" > /dev/null; then
+  echo "The board is as it was."
+else
+  echo "demo: the dry run changed the board" >&2
+  exit 1
+fi
+
 heading "1. tiklog: the log's downloads counted at the end of each line (column 52)"
 run "$tiklog" 'C:\MAX\MAX.LOG' 52
 snapshot 1
 echo
 changes 0 1
+echo
+echo "Worth a word:"
+note "README.1ST counts twice: a Maximus and an Opus display line; /D would leave them out."
+note "PKZ204G.EXE counts twice: a caller's download (DL-) and a mailer's send (Sent-)."
+note "QEDIT30.ZIP was uploaded (UL-), not downloaded: that line counts nothing."
+note "DOOM12.ZIP: its area C:\MAX\FILE\RETIRED\ is gone, so the directory is reported missing."
+note "LHA213.EXE: its path is too long to name its list in 64 characters; it is passed over."
+note "BULLETIN.TXT was displayed, but the NEWUP list has no line for it: nothing to raise."
+note "ALLFILES.ZIP: a file request served from C:\FILES\FREQ\, which is no directory of this board."
+note "2C4E0A11.PKT: a mail bundle sent from the mailer's outbound directory, which has no list."
+note "TETRIS.ZIP's field stands further right: a tab is no blank, so its name area runs on to" \
+  "the first real blank, and the field moves right by as much."
+note "The GAMES list ended with a Ctrl-Z (^Z); lists are written without one."
+note "The NEWUP list is spelled files.bbs on the host; the log's FILES.BBS finds it, and the" \
+  "rewritten list keeps that spelling."
 
 heading "2. tikflip: every area of AREAS.CTL converted to counts after the file name;"
 echo "   each old list is kept as FILES.BAK"
@@ -116,6 +154,15 @@ run "$tikflip" 'C:\MAX'
 snapshot 2
 echo
 changes 1 2
+echo
+echo "Worth a word:"
+note "The heading of the GAMES list got a field <  0>: every line that does not begin with a" \
+  "blank or \"-\" is taken as a file entry. Begin headings with a blank before running tikflip."
+note "TETRIS.ZIP's field landed after \"Tetris\": a tab is no blank, so the name area runs to the" \
+  "first real blank. Put blanks, not a tab, between a name and its description."
+note "SOLITAIR.ZIP and QEDIT30.ZIP had no count: they get <  0>. The /b flag of QEDIT30.ZIP now" \
+  "follows the field."
+note "Each area keeps its old list as FILES.BAK; the next tiklog run erases it."
 
 heading "3. tiklog: the same log counted again, now after the file names (column 0);"
 echo "   tiklog erases the FILES.BAK of every directory it works on"
@@ -123,6 +170,11 @@ run "$tiklog" 'C:\MAX\MAX.LOG' 0
 snapshot 3
 echo
 changes 2 3
+echo
+echo "Worth a word:"
+note "The same log counted again raises every count a second time: on a real board, tiklog" \
+  "reads each log once, right before the log is rotated."
+note "The GAMES heading's field stays at <  0>: no file of that name is ever downloaded."
 
 heading "Done"
 if [ "$keep" = yes ]; then
