@@ -1,6 +1,7 @@
 # Installing tiklog and tikflip as a Linux tool: the programs in bin/, their manual pages in
-# share/man/man1/, README.md, the license and a Debian copyright file in share/doc/tik/. The
-# Debian package (`cpack -G DEB` in the build directory) holds exactly these files.
+# share/man/man1/, the installed README.md, the license and a Debian copyright file in
+# share/doc/tik/. The Debian package (`cpack -G DEB` in the build directory) holds exactly
+# these files.
 include(GNUInstallDirs)
 
 # Everything the package ships is in this component, so that install rules of anything else the
@@ -41,8 +42,11 @@ install(FILES ${tik_man_pages}
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE tik_license)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/doc/copyright
      CONTENT "tik: ${PROJECT_DESCRIPTION}\n\n${tik_license}" @ONLY)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-              ${PROJECT_BINARY_DIR}/doc/copyright
+# The repository's README is about building and trying the sources; the installed one is
+# written for a system that has only the programs and their pages.
+install(FILES ${PROJECT_SOURCE_DIR}/doc/README.installed.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME README.md COMPONENT ${TIK_INSTALL_COMPONENT})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/doc/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT ${TIK_INSTALL_COMPONENT})
 
 # The Debian package.

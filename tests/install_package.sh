@@ -96,9 +96,13 @@ for page in tiklog tikflip; do
     fail "$page.1.gz is not gzip-compressed"
   fi
 done
-for doc in README.md LICENSE; do
-  cmp -s "$root/usr/share/doc/tik/$doc" "$source/$doc" || fail "share/doc/tik/$doc differs"
-done
+cmp -s "$root/usr/share/doc/tik/LICENSE" "$source/LICENSE" || fail "share/doc/tik/LICENSE differs"
+cmp -s "$root/usr/share/doc/tik/README.md" "$source/doc/README.installed.md" ||
+  fail "share/doc/tik/README.md is not doc/README.installed.md"
+# An installed system has no repository: its README may send the reader to none of its files.
+if grep -nE 'examples/|demo\.sh|--preset|--workflow|cmake|build/' "$root/usr/share/doc/tik/README.md"; then
+  fail "the installed README refers to the repository"
+fi
 grep -qF "$(sed -n 3p "$source/LICENSE")" "$root/usr/share/doc/tik/copyright" ||
   fail "the copyright file does not carry the license"
 for program in tiklog tikflip; do
