@@ -320,9 +320,10 @@ DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin or
   struct stat st;
   // DOS opens no directory as a file; the host would.
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool directory = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     ::close(fd);
     return {-1, Failed("open", name, r, kAccessDenied,
-                       S_ISDIR(st.st_mode) ? "a directory, not a file" : "not a regular file")};
+                       directory ? "a directory, not a file" : "not a regular file")};
   }
   open_[fd] = OpenFile{name, r.path()};
   return {fd, kOk};
