@@ -18,7 +18,18 @@ class Silent final : public Diagnostics {
 void StderrDiagnostics::Line(std::string_view text) {
   std::string out;
   out.reserve(program_.size() + text.size() + 3);
-  out.append(program_).append(": ").append(text).push_back('\n');
+  out.append(program_).append(": ");
+  // One line each, whatever the text holds: a log line glued together by a crash can carry a
+  // lone LF into a name. Control characters other than the tab are shown as ^J and the like.
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32 && c != '\t') {
+      out.push_back('^');
+      out.push_back(static_cast<char>(c + 64));
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('\n');
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::write(STDERR_FILENO, out.data() + done, out.size() - done);

@@ -17,7 +17,8 @@ class Diagnostics {
   virtual void Line(std::string_view text) = 0;
 };
 
-// Standard error, each line "<program>: <text>" and LF, written whole in one call.
+// Standard error, each line "<program>: <text>" and LF, written whole in one call; a control
+// character in `text` other than the tab is written as "^" and a letter (LF as ^J).
 class StderrDiagnostics final : public Diagnostics {
  public:
   explicit StderrDiagnostics(std::string program) : program_(std::move(program)) {}
