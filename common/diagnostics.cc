@@ -19,8 +19,8 @@ void StderrDiagnostics::Line(std::string_view text) {
   std::string out;
   out.reserve(program_.size() + text.size() + 3);
   out.append(program_).append(": ");
-  // One line each, whatever the text holds: a log line glued together by a crash can carry a
-  // lone LF into a name. Control characters other than the tab are shown as ^J and the like.
+  // One line each, whatever the text holds: a log line glued together by a crash can carry
+  // control bytes into a name. Control characters other than the tab are shown as ^A and the like.
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 32 && c != '\t') {
       out.push_back('^');

@@ -27,8 +27,8 @@ void RewriteFromBackup(DosFiles& files, ListRewrite& job, const RewriteSites& si
     std::string line;
     do {
       if (job.may_change) {
-        // Most lines of a big list are not the file's and already end in CR LF: they go from
-        // the read buffer to the new list as they stand, a block at a time.
+        // Most lines of a big list are not the file's and end as they are written back: they
+        // go from the read buffer to the new list as they stand, a block at a time.
         std::string_view plain = reader.TakePlainLines(job.may_change, job.may_change_first);
         if (!plain.empty()) {
           writer.WriteBytes(plain);
@@ -37,12 +37,12 @@ void RewriteFromBackup(DosFiles& files, ListRewrite& job, const RewriteSites& si
       }
       std::string_view read = reader.NextLine();
       if (job.may_change && !job.may_change(read)) {
-        writer.WriteLine(read);
+        writer.WriteLine(read, reader.Ending());
         continue;
       }
       line.assign(read);
       job.fix(line);
-      writer.WriteLine(line);
+      writer.WriteLine(line, reader.Ending());
     } while (!reader.AtEnd());
     writer.Flush();
 

@@ -40,9 +40,10 @@ struct ListRewrite {
 };
 
 // Called right after the old list was renamed to `backup_name`: creates the new list with the
-// old one's owner and permissions, copies every line through `fix` (at least one line: an empty
-// list comes back as one empty line; nothing after a Ctrl-Z is copied), puts the new list and
-// its directory entry on the disk, and closes both files. The backup is left in place.
+// old one's owner and permissions, copies every line through `fix` with its own line end (at
+// least one line: an empty list comes back as one empty line ended by CR LF; nothing after a
+// Ctrl-Z is copied), puts the new list and its directory entry on the disk, and closes both
+// files. The backup is left in place.
 //
 // When anything fails before the new list is complete and on disk, the partial new list is
 // erased and the backup renamed back to `list_name` (as far as the disk allows), then the

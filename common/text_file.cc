@@ -1,6 +1,7 @@
 #include "common/text_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -36,6 +37,31 @@ std::unique_ptr<char[]> TakeReadBuffer() {
 char* Aligned(char* p) {
   const auto address = reinterpret_cast<std::uintptr_t>(p);
   return p + (kAlign - address % kAlign) % kAlign;
+}
+
+// A high bit in every byte of `word` that is zero, and nowhere else.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
+  return ~(((word & kLow7) + kLow7) | word | kLow7);
+}
+
+// The first CR or LF in [from, to), or `to`. Both ends are looked for in one pass, eight bytes
+// at a time: a line is mostly text, and every line of every list passes here on each download.
+const char* FindCrOrLf(const char* from, const char* to) {
+  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+  for (; to - from >= 8; from += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    const std::uint64_t hits =
+        ZeroBytes(word ^ (kEveryByte * '\r')) | ZeroBytes(word ^ (kEveryByte * '\n'));
+    if (hits != 0) {
+      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits)
+                                                                 : std::countl_zero(hits);
+      return from + bit / 8;
+    }
+  }
+  while (from < to && *from != '\r' && *from != '\n') ++from;
+  return from;
 }
 
 std::string TakeWriteBuffer() {
@@ -96,15 +122,14 @@ bool TextReader::ReadMore() {
   return true;
 }
 
-std::size_t TextReader::LineEnd() {
-  std::size_t scanned = pos_;  // no CR in [pos_, scanned)
+std::size_t TextReader::FindLineEnd() {
+  std::size_t scanned = pos_;  // no CR or LF in [pos_, scanned)
   for (;;) {
-    const char* from = buffer_ + scanned;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', stop_ - scanned));
-    if (cr != nullptr) {
-      const std::size_t at = static_cast<std::size_t>(cr - buffer_);
-      // Whether an LF follows belongs to this line's end, so that byte must be in as well.
-      if (at + 1 < len_ || ended_) return at;
+    const std::size_t at =
+        static_cast<std::size_t>(FindCrOrLf(buffer_ + scanned, buffer_ + stop_) - buffer_);
+    if (at < stop_) {
+      // Whether an LF follows a CR belongs to this line's end, so that byte must be in as well.
+      if (buffer_[at] == '\n' || at + 1 < len_ || ended_) return at;
       scanned = at;
     } else {
       if (stop_ < len_ || ended_) return stop_;
@@ -118,6 +143,20 @@ std::size_t TextReader::LineEnd() {
   }
 }
 
+void TextReader::PassLineEnd() {
+  // A Ctrl-Z stays unread, so every later read is at the end; a line ended by it or by the
+  // physical end keeps the ending of the line before it.
+  if (pos_ >= len_) return;
+  if (buffer_[pos_] == '\r') {
+    ++pos_;
+    if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
+    ending_ = kCrLf;
+  } else if (buffer_[pos_] == '\n') {
+    ++pos_;
+    ending_ = kLf;
+  }
+}
+
 bool TextReader::AtEnd() {
   if (pos_ == len_ && !ReadMore()) return true;
   return pos_ == stop_;
@@ -127,7 +166,7 @@ bool TextReader::ReadLine(std::string& line, std::size_t max) {
   line.clear();
   bool cut = false;
   for (;;) {
-    const std::size_t end = LineEnd();
+    const std::size_t end = FindLineEnd();
     std::size_t run_end = end;
     if (end == kNoEnd) {
       // A line longer than the buffer: what is there is taken, but a CR at the very end stays
@@ -140,27 +179,20 @@ bool TextReader::ReadLine(std::string& line, std::size_t max) {
     if (run > room) cut = true;
     pos_ = run_end;
     if (end == kNoEnd) continue;
-    // A Ctrl-Z stays unread, so every later read is at the end.
-    if (pos_ < len_ && buffer_[pos_] == '\r') {
-      ++pos_;
-      if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
-    }
+    PassLineEnd();
     return cut;
   }
 }
 
 std::string_view TextReader::NextLine() {
-  const std::size_t end = LineEnd();
+  const std::size_t end = FindLineEnd();
   if (end == kNoEnd) {
     ReadLine(line_);
     return line_;
   }
   std::string_view line(buffer_ + pos_, end - pos_);
   pos_ = end;
-  if (pos_ < len_ && buffer_[pos_] == '\r') {
-    ++pos_;
-    if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
-  }
+  PassLineEnd();
   return line;
 }
 
@@ -170,18 +202,24 @@ std::string_view TextReader::TakePlainLines(
   bool ask[256];
   std::fill(std::begin(ask), std::end(ask), first_characters.empty());
   for (char c : first_characters) ask[static_cast<unsigned char>(c)] = true;
-  std::size_t end = LineEnd();
+  // A line ended by CR LF or a lone LF goes back as it stands; a lone CR becomes CR LF, and a
+  // line without an end takes the ending of the line before it: those are not plain.
+  auto plain_end = [&](std::size_t end) {
+    return end < stop_ && (buffer_[end] == '\n' || (end + 1 < len_ && buffer_[end + 1] == '\n'));
+  };
+  std::size_t end = FindLineEnd();
   const std::size_t start = pos_;
-  while (end != kNoEnd && end + 1 < len_ && buffer_[end] == '\r' && buffer_[end + 1] == '\n') {
+  bool crlf = false;
+  while (end != kNoEnd && plain_end(end)) {
     if ((end == pos_ || ask[static_cast<unsigned char>(buffer_[pos_])]) &&
         stop_before(std::string_view(buffer_ + pos_, end - pos_)))
       break;
-    pos_ = end + 2;
+    crlf = buffer_[end] == '\r';
+    pos_ = end + (crlf ? 2 : 1);
     // Only what the buffer holds: reading more would move the lines already taken.
-    const void* cr = std::memchr(buffer_ + pos_, '\r', stop_ - pos_);
-    if (cr == nullptr) break;
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - buffer_);
+    end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }
+  if (pos_ > start) ending_ = crlf ? kCrLf : kLf;
   return std::string_view(buffer_ + start, pos_ - start);
 }
 
@@ -214,13 +252,13 @@ void TextWriter::Put(std::string_view bytes) {
   }
 }
 
-void TextWriter::WriteLine(std::string_view line) {
-  if (buffer_.size() + line.size() + 2 <= kBufferSize) {
-    buffer_.append(line).append("\r\n");
+void TextWriter::WriteLine(std::string_view line, std::string_view end) {
+  if (buffer_.size() + line.size() + end.size() <= kBufferSize) {
+    buffer_.append(line).append(end);
     return;
   }
   Put(line);
-  Put("\r\n");
+  Put(end);
 }
 
 void TextWriter::WriteBytes(std::string_view bytes) {

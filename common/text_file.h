@@ -1,6 +1,8 @@
-// Line-by-line text files in the DOS manner: lines end at CR (an LF right after it belongs to
-// the line end, a lone LF is an ordinary character), Ctrl-Z or the physical end ends the file,
-// and every line written ends with CR LF. Reads and writes go through large buffers.
+// Line-by-line text files as boards keep them, on DOS and on Linux: a line ends at CR (an LF
+// right after it belongs to the line end) or at a lone LF, and a Ctrl-Z or the physical end ends
+// the file. A list line is written back with its own line end: CR LF for CR LF or a lone CR, LF
+// for a lone LF; a last line without one takes that of the line before it, CR LF when it is the
+// only line. Reads and writes go through large buffers.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +14,10 @@
 #include "common/dos_files.h"
 
 namespace tik {
+
+// The two line ends a line is written with.
+inline constexpr std::string_view kCrLf = "\r\n";
+inline constexpr std::string_view kLf = "\n";
 
 class TextReader {
  public:
@@ -32,22 +38,31 @@ class TextReader {
   // next call of the reader.
   std::string_view NextLine();
 
-  // Takes the lines from here on, in order, as long as each one ends with CR LF and
-  // `stop_before(line)` is false, without reading more than the buffer holds; returns the bytes
-  // they take, line ends included, uncopied. Empty when the next line does not qualify. The view
-  // stays valid until the next call of the reader. When `first_characters` is not empty,
-  // `stop_before` is asked only about empty lines and lines beginning with one of them.
+  // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
+  // (ends written back as they stand) and `stop_before(line)` is false, without reading more
+  // than the buffer holds; returns the bytes they take, line ends included, uncopied. Empty when
+  // the next line does not qualify. The view stays valid until the next call of the reader. When
+  // `first_characters` is not empty, `stop_before` is asked only about empty lines and lines
+  // beginning with one of them.
   std::string_view TakePlainLines(const std::function<bool(std::string_view)>& stop_before,
                                   std::string_view first_characters = {});
+
+  // The line end that the line last read or taken is written back with: `kCrLf` after CR LF or a
+  // lone CR, `kLf` after a lone LF. A line without one (the last, before the physical end or a
+  // Ctrl-Z) takes that of the line before it, and `kCrLf` when there is none.
+  std::string_view Ending() const { return ending_; }
 
   // True at the physical end and in front of a Ctrl-Z.
   bool AtEnd();
 
  private:
   static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
-  // Offset of the end of the line at `pos_` (its CR, a Ctrl-Z, or the physical end), reading on
-  // until the byte after a CR is in the buffer too; `kNoEnd` when the buffer is full first.
-  std::size_t LineEnd();
+  // Offset of the end of the line at `pos_` (its CR or LF, a Ctrl-Z, or the physical end),
+  // reading on until the byte after a CR is in the buffer too; `kNoEnd` when the buffer is full
+  // first.
+  std::size_t FindLineEnd();
+  // Steps over the line end at `pos_`, if any, and notes the ending it is written back with.
+  void PassLineEnd();
   // Moves the unread bytes to the front of the buffer and reads more after them; false at the
   // physical end or when the buffer is full.
   bool ReadMore();
@@ -62,7 +77,8 @@ class TextReader {
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the first Ctrl-Z in the buffer, else `len_`: reading never passes it
   bool ended_ = false;    // physical end reached: nothing more is read
-  std::string line_;      // a line longer than the buffer, gathered
+  std::string_view ending_ = kCrLf;
+  std::string line_;  // a line longer than the buffer, gathered
 };
 
 class TextWriter {
@@ -74,8 +90,8 @@ class TextWriter {
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
-  // Queues `line` followed by CR LF.
-  void WriteLine(std::string_view line);
+  // Queues `line` followed by `end` (a list line's own, as `TextReader::Ending` gives it).
+  void WriteLine(std::string_view line, std::string_view end = kCrLf);
 
   // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);

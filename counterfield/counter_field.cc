@@ -8,12 +8,18 @@ namespace tik {
 
 namespace {
 
-bool IsBlankOrDigit(char c) { return IsBlank(c) || IsDigit(c); }
+bool IsBlankOrDigit(char c) {
+  return IsBlank(c) || IsDigit(c);
+}
 
 // The field's three places, from the count.
-std::string Places(Int16 count) { return NumberToText(count, 3); }
+std::string Places(Int16 count) {
+  return NumberToText(count, 3);
+}
 
-Int16 Raised(Int16 count) { return count < kMaxCount ? static_cast<Int16>(count + 1) : kMaxCount; }
+Int16 Raised(Int16 count) {
+  return count < kMaxCount ? static_cast<Int16>(count + 1) : kMaxCount;
+}
 
 }  // namespace
 
@@ -120,10 +126,12 @@ void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& consol
   std::size_t I = SkipAfterName(line);
   // The name alone counts as a full name area, so the field stays put from one increment to the
   // next once the filling blanks exist; a name of 14 characters or more counts as a first word
-  // followed by its blank, so it is neither cut nor the field moved by the next increment.
+  // followed by its blank, so the next increment does not move the field.
   if (I == 0) I = std::max<std::size_t>(14, line.size() + 1);
-  long W = std::max<long>(0, static_cast<long>(COLUMN) + static_cast<long>(I) - 15);
-  line.resize(static_cast<std::size_t>(W), ' ');
+  const long W = std::max<long>(0, static_cast<long>(COLUMN) + static_cast<long>(I) - 15);
+  // A description longer than W stays whole, the field after it: a count is never worth the
+  // end of a description (a size and a date before it, or a mistyped column, make many long).
+  if (line.size() < static_cast<std::size_t>(W)) line.resize(static_cast<std::size_t>(W), ' ');
   line.append(" :").append(Places(Raised(reading.count)));
   console.WriteLine(kIncrementedLine);
 }

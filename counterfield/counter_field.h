@@ -45,9 +45,10 @@ void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLIN
 void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
                           std::string_view DELIMITERS, Console& console);
 
-// Raises the end-form count of `FILESBBSLINE`: the line (less any old field) is cut or
-// blank-filled so that a name area of 12 characters puts the field's blank at `COLUMN`, then
-// " :" and the count follow. Prints `kIncrementedLine`.
+// Raises the end-form count of `FILESBBSLINE`: the line (less any old field) is blank-filled so
+// that a name area of 12 characters puts the field's blank at `COLUMN`, then " :" and the count
+// follow. A line already longer than that keeps its text whole, and the field follows it.
+// Prints `kIncrementedLine`.
 void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& console);
 
 // What the end-form reading found.

@@ -1,5 +1,6 @@
-// Reading and writing lists and logs line by line: CR and CR LF end lines, a lone LF does not,
-// Ctrl-Z ends the file, long lines are cut, and every line written ends with CR LF.
+// Reading and writing lists and logs line by line: CR, CR LF and a lone LF end lines, Ctrl-Z
+// ends the file, long lines are cut, and each line is written back with its own line end (CR LF
+// for CR LF and a lone CR, LF for a lone LF, the line before's for a last line without one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,14 +31,17 @@ class ChunkedDosFiles : public FakeDosFiles {
   std::size_t chunk_;
 };
 
+// A line read, and the line end it is written back with.
 struct Line {
   std::string text;
-  bool cut;
+  bool cut = false;
+  std::string_view end = kCrLf;
   bool operator==(const Line&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Line& line) {
-  return out << "{\"" << line.text << "\"" << (line.cut ? " cut" : "") << "}";
+  return out << "{\"" << line.text << "\"" << (line.cut ? " cut" : "")
+             << (line.end == kLf ? " LF" : "") << "}";
 }
 
 // Every line up to the end, as the rewrite loop reads them: while not at the end, read one.
@@ -49,6 +53,7 @@ std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t m
   while (!reader.AtEnd()) {
     Line line;
     line.cut = reader.ReadLine(line.text, max);
+    line.end = reader.Ending();
     lines.push_back(line);
     if (lines.size() > 100) break;  // a reader that never reaches its end
   }
@@ -70,36 +75,55 @@ TEST(TextReaderTest, LineEndsCtrlZAndCutsInEveryReadSize) {
     std::size_t max;
     std::vector<Line> want;
   };
+  const std::string_view lf = kLf;
   const Case cases[] = {
-      {"CrLf", "A\r\nBB\r\n", npos, {{"A", false}, {"BB", false}}},
-      {"CrAlone", "A\rBB\r", npos, {{"A", false}, {"BB", false}}},
-      {"LoneLfIsOrdinary", "A\nB\r\nC\n", npos, {{"A\nB", false}, {"C\n", false}}},
-      {"OnlyOneLfBelongsToLineEnd", "A\r\n\nB\r\n", npos, {{"A", false}, {"\nB", false}}},
-      {"CrCrLf", "A\r\r\nB", npos, {{"A", false}, {"", false}, {"B", false}}},
-      {"LfCr", "A\n\rB", npos, {{"A\n", false}, {"B", false}}},
-      {"EmptyLines", "\r\n\r\n", npos, {{"", false}, {"", false}}},
-      {"LastLineWithoutLineEnd", "A\r\nB", npos, {{"A", false}, {"B", false}}},
+      {"CrLf", "A\r\nBB\r\n", npos, {{"A"}, {"BB"}}},
+      {"CrAloneWrittenAsCrLf", "A\rBB\r", npos, {{"A"}, {"BB"}}},
+      {"LoneLf", "A\nBB\n", npos, {{"A", false, lf}, {"BB", false, lf}}},
+      {"EachLineKeepsItsEnd",
+       "A\nB\r\nC\rD\n",
+       npos,
+       {{"A", false, lf}, {"B"}, {"C"}, {"D", false, lf}}},
+      {"OnlyOneLfBelongsToLineEnd", "A\r\n\nB\r\n", npos, {{"A"}, {"", false, lf}, {"B"}}},
+      {"CrCrLf", "A\r\r\nB", npos, {{"A"}, {""}, {"B"}}},
+      {"LfCr", "A\n\rB", npos, {{"A", false, lf}, {""}, {"B"}}},
+      {"EmptyLines", "\r\n\r\n", npos, {{""}, {""}}},
+      {"EmptyLfLines", "\n\n", npos, {{"", false, lf}, {"", false, lf}}},
+      {"LastLineWithoutLineEnd", "A\r\nB", npos, {{"A"}, {"B"}}},
+      {"LastLineWithoutEndTakesLf", "A\nB", npos, {{"A", false, lf}, {"B", false, lf}}},
+      {"LastLineWithoutEndAfterCr", "A\nB\rC", npos, {{"A", false, lf}, {"B"}, {"C"}}},
+      {"OnlyLineWithoutEnd", "A", npos, {{"A"}}},
       {"EmptyFile", "", npos, {}},
       {"CtrlZEndsFile",
        "A\r\nB\x1a"
        "C\r\nD\r\n",
        npos,
-       {{"A", false}, {"B", false}}},
-      {"CtrlZAfterLineEnd", "A\r\n\x1a\r\nB", npos, {{"A", false}}},
+       {{"A"}, {"B"}}},
+      {"CtrlZEndsLfFile",
+       "A\nB\x1a"
+       "C\r\n",
+       npos,
+       {{"A", false, lf}, {"B", false, lf}}},
+      {"CtrlZAfterLineEnd", "A\r\n\x1a\r\nB", npos, {{"A"}}},
       {"CtrlZFirst",
        "\x1a"
        "A\r\n",
        npos,
        {}},
       {"OtherControlsOrdinary",
-       std::string("A\tB\x1b\x00\r\n", 7),
+       std::string("A\tB\x1b\x00\x0b\x0c\r\n", 9),
        npos,
-       {{std::string("A\tB\x1b\x00", 5), false}}},
-      {"LongLineCut", "ABCDEF\r\nGH\r\n", 3, {{"ABC", true}, {"GH", false}}},
-      {"ExactlyMaxNotCut", "ABC\r\nDEFG", 3, {{"ABC", false}, {"DEF", true}}},
+       {{std::string("A\tB\x1b\x00\x0b\x0c", 7)}}},
+      // Ends in every place of an eight-byte word: none is missed, none is seen early.
+      {"EndsAnywhereInLongLines",
+       "0123456789\n0123456789ABCDEF\r\n01234567\r" + std::string(17, 'x'),
+       npos,
+       {{"0123456789", false, lf}, {"0123456789ABCDEF"}, {"01234567"}, {std::string(17, 'x')}}},
+      {"LongLineCut", "ABCDEF\r\nGH\r\n", 3, {{"ABC", true}, {"GH"}}},
+      {"LongLfLineCut", "ABCDEF\nGH\n", 3, {{"ABC", true, lf}, {"GH", false, lf}}},
+      {"ExactlyMaxNotCut", "ABC\r\nDEFG", 3, {{"ABC"}, {"DEF", true}}},
       {"CutRestSkippedUpToCtrlZ", "ABCD\x1aXY\r\n", 3, {{"ABC", true}}},
-      {"CutRestHoldsLoneLf", "AB\nCD\r\nE", 2, {{"AB", true}, {"E", false}}},
-      {"MaxZero", "AB\r\n\r\n", 0, {{"", true}, {"", false}}},
+      {"MaxZero", "AB\r\n\n", 0, {{"", true}, {"", false, lf}}},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk :
@@ -163,18 +187,22 @@ TEST(TextReaderTest, LinesLongerThanBufferAreWholeOrCut) {
 
 TEST(TextReaderTest, LineEndAtBufferBoundaryIsOneLineEnd) {
   // Lines whose CR, LF or Ctrl-Z fall on either side of a 64 KiB read: the LF after a CR that
-  // ends one read still belongs to the line end, and no empty line appears.
+  // ends one read still belongs to the line end, and no empty line appears. The first line ends
+  // in a lone LF, so a long line that a Ctrl-Z ends takes that.
   struct End {
     const char* name;
     const char* bytes;
+    std::string_view long_line_end;
     std::vector<Line> after;  // the lines read after the long one
   };
   const End ends[] = {
-      {"CrLf", "\r\n", {{"NEXT", false}}},
-      {"Cr", "\r", {{"NEXT", false}}},
-      {"CrLfLf", "\r\n\n", {{"\nNEXT", false}}},
-      {"CrCr", "\r\r", {{"", false}, {"NEXT", false}}},
-      {"CtrlZ", "\x1a", {}},
+      {"CrLf", "\r\n", kCrLf, {{"NEXT"}}},
+      {"Cr", "\r", kCrLf, {{"NEXT"}}},
+      {"Lf", "\n", kLf, {{"NEXT"}}},
+      {"CrLfLf", "\r\n\n", kCrLf, {{"", false, kLf}, {"NEXT"}}},
+      {"CrCr", "\r\r", kCrLf, {{""}, {"NEXT"}}},
+      {"LfCr", "\n\r", kLf, {{""}, {"NEXT"}}},
+      {"CtrlZ", "\x1a", kLf, {}},
   };
   const std::size_t kBuffer = 64 * 1024;
   for (std::size_t size : {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1,
@@ -185,8 +213,8 @@ TEST(TextReaderTest, LineEndAtBufferBoundaryIsOneLineEnd) {
                      << "line of " << size << ", " << chunk << " bytes per read, " << end.name);
         const std::string big(size, 'x');
         ChunkedDosFiles disk(chunk);
-        disk.AddFile("FILES.BBS", "A\r\n" + big + end.bytes + "NEXT\r\n");
-        std::vector<Line> want = {{"A", false}, {big, false}};
+        disk.AddFile("FILES.BBS", "A\n" + big + end.bytes + "NEXT\r\n");
+        std::vector<Line> want = {{"A", false, kLf}, {big, false, end.long_line_end}};
         want.insert(want.end(), end.after.begin(), end.after.end());
         EXPECT_EQ(ReadAll(disk, "FILES.BBS", std::string::npos), want);
       }
@@ -214,23 +242,25 @@ TEST(TextReaderTest, FailingReadStopsAtReadSite) {
   }
 }
 
-// The whole file a writer leaves after writing `lines` and flushing.
-std::string WriteAll(const std::vector<std::string>& lines) {
+// The whole file a writer leaves after writing `lines`, each with its end, and flushing.
+std::string WriteAll(const std::vector<Line>& lines) {
   FakeDosFiles disk;
   DosResult<FileHandle> file = disk.Create("OUT.TXT");
   TextWriter writer(disk, file.value, kWriteSite);
-  for (const std::string& line : lines) writer.WriteLine(line);
+  for (const Line& line : lines) writer.WriteLine(line.text, line.end);
   writer.Flush();
   disk.Close(file.value);
   return *disk.Content("OUT.TXT");
 }
 
-TEST(TextWriterTest, EveryLineEndsWithCrLf) {
-  EXPECT_EQ(WriteAll({"FILE.ZIP  <  1> A file", "", "LAST"}),
+TEST(TextWriterTest, EveryLineEndsWithItsEnd) {
+  EXPECT_EQ(WriteAll({{"FILE.ZIP  <  1> A file"}, {""}, {"LAST"}}),
             "FILE.ZIP  <  1> A file\r\n\r\nLAST\r\n");
+  EXPECT_EQ(WriteAll({{"A", false, kLf}, {"", false, kLf}, {"B"}, {"C", false, kLf}}),
+            "A\n\nB\r\nC\n");
   EXPECT_EQ(WriteAll({}), "");
   // Characters the reader treats specially are written as they are.
-  EXPECT_EQ(WriteAll({"A\nB", "\t"}), "A\nB\r\n\t\r\n");
+  EXPECT_EQ(WriteAll({{"A\rB"}, {"\t"}}), "A\rB\r\n\t\r\n");
 }
 
 TEST(TextWriterTest, LinesAroundAndBeyondBufferSizeKeepOrder) {
@@ -239,9 +269,10 @@ TEST(TextWriterTest, LinesAroundAndBeyondBufferSizeKeepOrder) {
        {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 3 * kBuffer + 7}) {
     SCOPED_TRACE(::testing::Message() << "line of " << size);
     const std::string big(size, 'b');
-    const std::vector<std::string> lines = {"first", big, "middle", big, "last"};
+    const std::vector<Line> lines = {
+        {"first"}, {big}, {"middle", false, kLf}, {big, false, kLf}, {"last"}};
     std::string want;
-    for (const std::string& line : lines) want += line + "\r\n";
+    for (const Line& line : lines) want += line.text + std::string(line.end);
     EXPECT_EQ(WriteAll(lines), want);
   }
 }

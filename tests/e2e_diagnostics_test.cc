@@ -79,15 +79,16 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
         "on no mapped drive: start the run in the board's directory (cd, or WorkingDirectory= in "
         "systemd)",
         "tiklog: 1 download counted, 1 line raised; not counted: 1 directory not found"}},
-      {"a log line glued together by a crash, with a lone LF in it, is no DOS name",
+      // A lone LF would end the line: the crash left other control bytes in it instead.
+      {"a log line glued together by a crash, with control bytes in it, is no DOS name",
        {"C:\\MAX\\MAX.LOG", "0"},
-       {dl + "C:\\MAX\\FI\n+ 15 Dec 02:03:11 MAX  Begin, v3.01 (task=1)"},
+       {dl + "C:\\MAX\\FI\x01\x02+ 15 Dec 02:03:11 MAX  Begin, v3.01 (task=1)"},
        {"C=c"},
        ".",
-       {"Directory path C:\\MAX\\FI\n+ 15 DEC 02:03: does not exist"},
+       {"Directory path C:\\MAX\\FI\x01\x02+ 15 DEC 02:03: does not exist"},
        false,
        0,
-       {"tiklog: C:\\MAX\\FI^J+ 15 DEC 02:03:FILES.BAK is no DOS name (a \":\" that is no drive "
+       {"tiklog: C:\\MAX\\FI^A^B+ 15 DEC 02:03:FILES.BAK is no DOS name (a \":\" that is no drive "
         "letter's): passed over as a path that does not exist",
         "tiklog: 0 downloads counted, 0 lines raised; not counted: 1 directory not found"}},
       {"a log that is not there",

@@ -206,6 +206,11 @@ std::vector<AreaCase> AreaCases() {
        Missing("C:\\A\\") + Missing("C:\\B\\")},
       {"LinesEndedByCarriageReturnAlone", "  Download C:\\A\\\r  Download C:\\B\\\r",
        Missing("C:\\A\\") + Missing("C:\\B\\")},
+      {"LinesEndedByLineFeedAlone", "% on Linux\n  Download /srv/bbs/a/\n  Download /srv/bbs/b/\n",
+       Missing("/SRV/BBS/A/") + Missing("/SRV/BBS/B/")},
+      {"LineFeedLineCutAt128",
+       std::string(109, 'x') + " Download C:\\FILES\\LONGER\\\n  Download /b/\n",
+       Missing("C:\\FILES\\") + Missing("/B/")},
   };
 }
 

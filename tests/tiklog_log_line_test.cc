@@ -122,6 +122,28 @@ TEST(ReadLogLineTest, PathAndName) {
   });
 }
 
+// "/" separates the name as "\" does: DOS takes either, and a board on Linux logs host paths.
+TEST(ReadLogLineTest, SlashSeparatesTheName) {
+  ExpectRows({
+      Counted(R"(= x DL-Z C:/MAX/FILE/X.ZIP)", "C:/MAX/FILE/", "X.ZIP"),
+      Counted(R"(= 14 Dec 21:05:47 MAX  DL-Z /srv/bbs/file/util/pkz204g.exe)",
+              "/SRV/BBS/FILE/UTIL/", "PKZ204G.EXE"),
+      Counted(R"(= 14 Dec 21:03:05 MAX  Display /srv/bbs/file/util/readme.1st)",
+              "/SRV/BBS/FILE/UTIL/", "README.1ST"),
+      Counted(R"(+ 15 Dec 03:25:31 BINK Sent-Z /srv/bbs/file/util/pkz204g.exe)",
+              "/SRV/BBS/FILE/UTIL/", "PKZ204G.EXE"),
+      Counted(R"(= x DL-Z C:\MAX/FILE\X.ZIP)", R"(C:\MAX/FILE\)", "X.ZIP"),
+      Counted(R"(= x DL-Z C:\MAX\FILE/X.ZIP)", R"(C:\MAX\FILE/)", "X.ZIP"),
+      Counted(R"(= x DL-Z file/util/x.zip)", "FILE/UTIL/", "X.ZIP"),
+      Counted(R"(= x DL-Z D:/A.ZIP)", "D:/", "A.ZIP"),
+      // Only what follows a drive letter is kept: text before a host path stays part of it.
+      Counted(R"(+ x BINK Sent-Z/32 /srv/bbs/file/x.zip)", "32 /SRV/BBS/FILE/", "X.ZIP"),
+      Counted(R"(= x DL-Z /srv/bbs/file/)", "/SRV/BBS/FILE/", ""),  // no file named
+      Counted(R"(= x DL-Z C:/)", "C:/", ""),
+      Counted(R"(= x DL-Z /)", "/", ""),
+  });
+}
+
 TEST(ReadLogLineTest, NamesThatWouldBeCutAreTooLong) {
   const std::string head = R"(= 14 Dec 21:05:47 MAX  DL-Z )";
   const std::string dir55 = R"(C:\)" + std::string(51, 'D') + "\\";  // 55 characters

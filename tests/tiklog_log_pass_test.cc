@@ -2,6 +2,7 @@
 // the lists before and after, and what stands on the disk when an operation fails.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +35,12 @@ std::string AfterBanner(const std::string& text) {
 // `s` filled with blanks to `width` characters.
 std::string Padded(std::string s, std::size_t width) {
   s.resize(width, ' ');
+  return s;
+}
+
+// `s` with every CR LF turned into a lone LF, as a list saved on Linux has it.
+std::string LfOnly(std::string s) {
+  for (std::size_t at = 0; (at = s.find("\r\n", at)) != std::string::npos;) s.erase(at, 1);
   return s;
 }
 
@@ -187,8 +194,9 @@ TEST(LogPassDirectoryTest, UnusableDirectoryOrListPassesOver) {
   }
 }
 
-// The list's own shapes: empty, no final CR LF, Ctrl-Z, lone LF, CR alone, long lines, several
-// lines of one file, and a list spanning several buffers.
+// The list's own shapes: empty, no final line end, Ctrl-Z, lone LF, CR alone, mixed line ends,
+// long lines, several lines of one file, and a list spanning several buffers. Every line keeps
+// its own line end; a lone CR becomes CR LF.
 TEST(LogPassListTest, ListShapes) {
   struct Case {
     const char* why;
@@ -200,18 +208,26 @@ TEST(LogPassListTest, ListShapes) {
   const std::string description(250, 'd');
   const Case cases[] = {
       {"empty list", "", "\r\n", 0},
-      {"no final line end", "NEW.ARC x", "NEW.ARC <  1>x\r\n", 1},
+      {"only line, no line end", "NEW.ARC x", "NEW.ARC <  1>x\r\n", 1},
+      {"last line without an end takes the LF before it", "A.ZIP x\nNEW.ARC x",
+       "A.ZIP x\nNEW.ARC <  1>x\n", 1},
       {"Ctrl-Z ends the list", "A.ZIP x\r\nNEW.ARC x\r\n\x1AJUNK\r\nNEW.ARC\r\n",
        "A.ZIP x\r\nNEW.ARC <  1>x\r\n", 1},
       {"Ctrl-Z inside a line", "NEW.ARC x\x1Ajunk", "NEW.ARC <  1>x\r\n", 1},
-      {"lone LF is part of the line", "A.ZIP x\nNEW.ARC x\r\n", "A.ZIP x\nNEW.ARC x\r\n", 0},
+      {"lone LF ends a line", "A.ZIP x\nNEW.ARC x\r\n", "A.ZIP x\nNEW.ARC <  1>x\r\n", 1},
+      {"LF-only list", "A.ZIP x\nNEW.ARC x\n x continued\n\nB.ZIP y\n",
+       "A.ZIP x\nNEW.ARC <  1>x\n x continued\n\nB.ZIP y\n", 1},
       {"CR alone ends a line", "NEW.ARC x\rB.ZIP y\r", "NEW.ARC <  1>x\r\nB.ZIP y\r\n", 1},
+      {"mixed line ends", "A.ZIP x\r\nNEW.ARC x\nB.ZIP y\rC.ZIP z\nNEW.ARC w\r\n\n",
+       "A.ZIP x\r\nNEW.ARC <  1>x\nB.ZIP y\r\nC.ZIP z\nNEW.ARC <  1>w\r\n\n", 2},
       {"two lines of one file", "NEW.ARC  first\r\nnew.arc  second\r\nNEW.ARJ  other\r\n",
        "NEW.ARC  <  1>first\r\nnew.arc  <  1>second\r\nNEW.ARJ  other\r\n", 2},
       {"lines over 255 characters", comment + "\r\nNEW.ARC      " + description + "\r\n",
        comment + "\r\nNEW.ARC      <  1>" + description + "\r\n", 1},
       {"list over 64 KiB", BigList("NEW.ARC      <  6>Big\r\n"),
        BigList("NEW.ARC      <  7>Big\r\n"), 1},
+      {"LF-only list over 64 KiB", LfOnly(BigList("NEW.ARC      <  6>Big\r\n")),
+       LfOnly(BigList("NEW.ARC      <  7>Big\r\n")), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -228,12 +244,20 @@ TEST(LogPassListTest, ListShapes) {
   }
 }
 
-TEST_F(LogPassTest, ThreeDownloadsRaiseByThree) {
-  files_.AddFile("MAX.LOG", Repeat(kDownload, 3));
-  files_.AddFile(kList, "NEW.ARC      <  5>x\r\n");
-  EXPECT_EQ(Run(), 0);
-  EXPECT_EQ(files_.Content(kList), "NEW.ARC      <  8>x\r\n");
-  EXPECT_EQ(Events(), Repeat(std::string(kSearching) + kIncremented, 3));
+// Whichever line ends the log has (a log that went through a Unix machine ends its lines in LF).
+TEST(LogPassLogTest, ThreeDownloadsRaiseByThree) {
+  const std::string download = std::string(kDownload).substr(0, std::strlen(kDownload) - 2);
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    FakeDosFiles files;
+    files.AddDirectory("D:\\UPLOAD");
+    files.AddFile("MAX.LOG", Repeat(download + end, 3));
+    files.AddFile(kList, "NEW.ARC      <  5>x\r\n");
+    CapturedConsole console;
+    EXPECT_EQ(RunTiklog({"MAX.LOG", "0"}, files, console), 0);
+    EXPECT_EQ(files.Content(kList), "NEW.ARC      <  8>x\r\n");
+    EXPECT_EQ(AfterBanner(console.text()), Repeat(std::string(kSearching) + kIncremented, 3));
+  }
 }
 
 TEST_F(LogPassTest, CtrlZEndsTheLog) {
@@ -280,6 +304,7 @@ TEST(LogPassBypassTest, NamesNotWholeTouchNothing) {
   const Case cases[] = {
       {"path ends in a backslash", "= 14 Dec 21:05:47 MAX  DL-Z D:\\UPLOAD\\", ""},
       {"path ends in a colon", "= 14 Dec 21:05:47 MAX  DL-Z D:", ""},
+      {"path ends in a slash", "= 14 Dec 21:05:47 MAX  DL-Z D:/UPLOAD/", ""},
       {"path text over 64 characters",
        "= 14 Dec 21:05:47 MAX  DL-Z D:\\UPLOAD\\" + std::string(60, 'N'),
        "Path too long - D:\\UPLOAD\\" + std::string(60, 'N') + " bypassed.\r\n"},

@@ -19,8 +19,10 @@ LoggedFile ReadLogLine(std::string_view line, bool include_display) {
   std::string_view text = Copy(line, static_cast<long>(start), static_cast<long>(line.size()));
   logged.too_long = text.size() > kNameMax;
   const std::size_t colon = Pos(":", text);
-  std::string path = UPPER(Copy(text, static_cast<long>(colon) - 1, static_cast<long>(text.size())));
-  std::size_t split = path.find_last_of("\\:");
+  std::string path =
+      UPPER(Copy(text, static_cast<long>(colon) - 1, static_cast<long>(text.size())));
+  // DOS takes "/" for "\" too, and a board running on Linux logs host paths.
+  std::size_t split = path.find_last_of("\\/:");
   split = split == std::string::npos ? 0 : split + 1;
   logged.FILENAME = path.substr(split);
   path.resize(split);

@@ -3,6 +3,7 @@
 //   = 14 Dec 21:05:47 MAX  DL-Z C:\MAX\FILE\UTIL\PKZ204G.EXE     a download
 //   = 14 Dec 21:03:05 MAX  Display C:\MAX\FILE\UTIL\README.1ST   a displayed file
 //   + 15 Dec 03:25:31 BINK Sent-Z/32 C:\MAX\FILE\UTIL\PKZ204G.EXE a file sent by the mailer
+//   = 14 Dec 21:05:47 MAX  DL-Z /srv/bbs/file/util/pkz204g.exe   a download, board on Linux
 #pragma once
 
 #include <string>
@@ -17,9 +18,10 @@ inline constexpr std::size_t kLogLineMax = 128;
 inline constexpr std::size_t kNameMax = 64;
 
 struct LoggedFile {
-  bool counted = false;   // the line records a download (or a display, when those count)
-  std::string PATH;       // upper case, ending in "\" or ":", or empty
-  std::string FILENAME;   // upper case, everything after the last "\" or ":", trailing blanks too
+  bool counted = false;  // the line records a download (or a display, when those count)
+  std::string PATH;      // upper case, ending in "\", "/" or ":", or empty
+  std::string
+      FILENAME;  // upper case, everything after the last "\", "/" or ":", trailing blanks too
   // The logged path reaches past 64 characters, or "PATH" + "FILES.BBS" would: the names could
   // only be built cut short, so the line must be passed over.
   bool too_long = false;

@@ -69,7 +69,7 @@ void LogPass::Run(FileHandle log) {
 void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut) {
   const LoggedFile logged = ReadLogLine(LOGFILELINE, settings_.INCLUDEDISPLAY);
   if (!logged.counted) return;
-  // A path ending in "\" or ":" names no file; every line of the list would match it.
+  // A path ending in "\", "/" or ":" names no file; every line of the list would match it.
   if (logged.FILENAME.empty()) {
     ++tally_.no_name;
     return;
