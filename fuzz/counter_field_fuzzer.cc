@@ -141,11 +141,11 @@ std::string CheckEndForm(const std::string& name, const std::string& line, Int16
   const EndFormReading raised = READENDFORM(reread);
   if (!raised.found || raised.count != Raised(before.count))
     Fail(line, after, "the next reading finds the count raised by exactly one");
-  // In front of the field: the text without its old field, cut or filled with blanks.
+  // In front of the field: the text without its old field, whole, filled with blanks when short.
   const std::size_t width = after.size() - 5;
-  const std::size_t kept = std::min(width, text.size());
-  if (after.compare(0, kept, text, 0, kept) != 0 || after.find_first_not_of(' ', kept) < width)
-    Fail(line, after, "the text in front of the field is the line's, cut or filled");
+  if (width < text.size() || after.compare(0, text.size(), text) != 0 ||
+      after.find_first_not_of(' ', text.size()) < width)
+    Fail(line, after, "the text in front of the field is the line's, whole or filled");
   return after;
 }
 

@@ -1,6 +1,6 @@
 // Taking the directory and the file name out of a log line, for any line and both display
-// settings: the names must be exactly the logged path, split at its last "\" or ":", and a path
-// that could only be built cut short must be flagged.
+// settings: the names must be exactly the logged path, split at its last "\", "/" or ":", and a
+// path that could only be built cut short must be flagged.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,9 +37,11 @@ void CheckLine(std::string_view line, bool include_display) {
     return;
   }
 
-  Require(got.FILENAME.find_first_of("\\:") == std::string::npos, "the file name holds no \\ or :");
-  Require(got.PATH.empty() || got.PATH.back() == '\\' || got.PATH.back() == ':',
-          "the directory is empty or ends in \\ or :");
+  Require(got.FILENAME.find_first_of("\\/:") == std::string::npos,
+          "the file name holds no \\, / or :");
+  Require(got.PATH.empty() || got.PATH.back() == '\\' || got.PATH.back() == '/' ||
+              got.PATH.back() == ':',
+          "the directory is empty or ends in \\, / or :");
   Require(got.PATH == UPPER(got.PATH) && got.FILENAME == UPPER(got.FILENAME),
           "both names are upper case");
 
@@ -52,7 +54,7 @@ void CheckLine(std::string_view line, bool include_display) {
   const std::size_t colon = text.find(':');
   const std::string logged =
       UPPER(colon != std::string_view::npos && colon >= 1 ? text.substr(colon - 1) : text);
-  const std::size_t split = logged.find_last_of("\\:");
+  const std::size_t split = logged.find_last_of("\\/:");
   const std::size_t path_size = split == std::string::npos ? 0 : split + 1;
   const bool too_long = text.size() > tiklog::kNameMax || path_size + 9 > tiklog::kNameMax;
   if (got.too_long != too_long) {

@@ -1,7 +1,7 @@
-// Reading a list or a log the DOS way, whatever sizes the disk hands the bytes out in and
-// whichever way each line is taken (copied, viewed in the buffer, or passed on as a block), and
-// rewriting a list through FILES.BAK: the lines must be exactly those the bytes hold, and the new
-// list exactly those lines, each changed or not, ended by CR LF.
+// Reading a list or a log, whatever sizes the disk hands the bytes out in and whichever way each
+// line is taken (copied, viewed in the buffer, or passed on as a block), and rewriting a list
+// through FILES.BAK: the lines must be exactly those the bytes hold, and the new list exactly
+// those lines, each changed or not, each with the line end it is written back with.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -26,27 +26,38 @@ constexpr char kCtrlZ = 26;
 struct Line {
   std::string text;
   bool cut = false;
-  bool crlf = false;  // ended by CR LF in the file (a block may carry it as it stands)
+  std::string end = "\r\n";  // the line end it is written back with
+  bool plain = false;         // ended by `end` in the file too (a block may carry it as it stands)
 };
 
-// The lines `bytes` hold, read straight off the bytes: a line ends at CR, an LF right after the
-// CR belongs to it, a lone LF is an ordinary character, and the first Ctrl-Z ends the file.
+// The lines `bytes` hold, read straight off the bytes: a line ends at CR, with an LF right after
+// it, or at a lone LF, and the first Ctrl-Z ends the file. A lone CR is written back as CR LF, a
+// last line without an end with the end of the line before it (CR LF for the only line).
 // `read_first` is the list copy's loop (read, then test the end), which reads one empty line
 // from an empty file; the log pass tests the end first and reads none.
 std::vector<Line> ExpectedLines(std::string_view bytes, std::size_t max, bool read_first) {
   bytes = bytes.substr(0, bytes.find(kCtrlZ));
   std::vector<Line> lines;
+  std::string before = "\r\n";
   std::size_t i = 0;
   while (i < bytes.size()) {
-    std::size_t cr = bytes.find('\r', i);
-    std::string_view whole = bytes.substr(i, cr == std::string_view::npos ? cr : cr - i);
-    lines.push_back({std::string(whole.substr(0, max)), whole.size() > max, false});
-    if (cr == std::string_view::npos) break;
-    i = cr + 1;
-    if (i < bytes.size() && bytes[i] == '\n') {
-      lines.back().crlf = true;
-      ++i;
+    std::size_t stop = bytes.find_first_of("\r\n", i);
+    std::string_view whole = bytes.substr(i, stop == std::string_view::npos ? stop : stop - i);
+    Line line{std::string(whole.substr(0, max)), whole.size() > max, before, false};
+    if (stop != std::string_view::npos) {
+      i = stop + 1;
+      if (bytes[stop] == '\n') {
+        line.end = "\n";
+        line.plain = true;
+      } else {
+        line.end = "\r\n";
+        line.plain = i < bytes.size() && bytes[i] == '\n';
+        if (line.plain) ++i;
+      }
     }
+    before = line.end;
+    lines.push_back(std::move(line));
+    if (stop == std::string_view::npos) break;
   }
   if (read_first && lines.empty()) lines.push_back({});
   return lines;
@@ -98,11 +109,13 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
       for (std::size_t at = 0; at < block.size();) {
         const std::size_t index = n;
         const Line& line = next();
-        if (!line.crlf || StopsBlock(r, line.text) ||
-            block.compare(at, line.text.size() + 2, line.text + "\r\n") != 0)
-          Mismatch(index, block.substr(at, line.text.size() + 2), line.text + "\r\n",
-                   "a block holds whole lines ended by CR LF, none that stops it");
-        at += line.text.size() + 2;
+        const std::string bytes = line.text + line.end;
+        if (!line.plain || StopsBlock(r, line.text) || block.compare(at, bytes.size(), bytes) != 0)
+          Mismatch(index, block.substr(at, bytes.size()), bytes,
+                   "a block holds whole lines ended by CR LF or LF, none that stops it");
+        at += bytes.size();
+        if (at == block.size() && reader.Ending() != line.end)
+          Mismatch(index, reader.Ending(), line.end, "after a block, the ending is its last line's");
       }
       if (!block.empty()) continue;
       take = Take::kNextLine;
@@ -119,6 +132,8 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
       if (got != want_text || cut != (line.text.size() > r.max))
         Mismatch(index, got, want_text, "a line read is the file's line, cut at the maximum");
     }
+    if (reader.Ending() != line.end)
+      Mismatch(index, reader.Ending(), line.end, "a line is written back with its own line end");
   } while (!reader.AtEnd());
   Require(n == want.size(), "every line of the file is read");
   std::string after = "x";
@@ -179,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const Line& line : lines) {
     std::string text = line.text;
     Mark(r, text);
-    want.append(text).append("\r\n");
+    want.append(text).append(line.end);
   }
   MemoryDisk disk;
   disk.Put("FILES.BAK", bytes);
@@ -200,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   Require(disk.Content("FILES.BBS") == want,
-          "the new list is every line of the old one, changed or not, ended by CR LF");
+          "the new list is every line of the old one, changed or not, with its own line end");
   Require(disk.Content("FILES.BAK") == bytes, "the backup is the old list as it was");
   return 0;
 }
