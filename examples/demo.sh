@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Runs both programs on a fresh copy of the sample board in examples/board/ and shows what they
-# print and what they do to the board's lists:
+# Runs both programs on fresh copies of the two sample boards and shows what they print and what
+# they do to the boards' lists.
 #
+# The DOS board in examples/board/, under emulation (drive C: mapped to the copy):
 #   0. tiklog --dry-run ...       what step 1 would change, with nothing written
 #   1. tiklog C:\MAX\MAX.LOG 52   counts at the end of each list line, at column 52
 #   2. tikflip C:\MAX             those counts moved after the file names
 #   3. tiklog C:\MAX\MAX.LOG 0    the counts after the file names raised
+# The board running natively on Linux in examples/linux-board/ (its /srv/bbs), LF line ends and
+# host paths, the same three runs on the copy's absolute paths (4 to 6), and a check that every
+# line end and every description survived them.
 #
 # After each run, a few lines say what the odd-looking results are and why.
 #
 # Builds the programs first (the "default" preset, in build/) when needed. Works from any
-# directory. The copy of the board is removed afterwards; `demo.sh --keep` leaves it for a look.
-# Exits non-zero when the build or a program run fails.
+# directory. The copies are removed afterwards; `demo.sh --keep` leaves them for a look.
+# Exits non-zero when the build or a program run fails, or when a native list lost anything.
 set -euo pipefail
 
 keep=no
@@ -23,7 +27,9 @@ tiklog="$build_dir/tiklog/tiklog"
 tikflip="$build_dir/tikflip/tikflip"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tik-demo.XXXXXX")
-if [ "$keep" = no ]; then trap 'rm -rf "$scratch"' EXIT; fi
+native=""
+cleanup() { rm -rf "$scratch" ${native:+"$native"}; }
+if [ "$keep" = no ]; then trap cleanup EXIT; fi
 
 heading() { printf '\n== %s\n' "$*"; }
 
@@ -40,13 +46,10 @@ heading "Building tiklog and tikflip in $build_dir"
 }
 echo "done"
 
-# --- The board ---------------------------------------------------------------------------------
-# The board's drive C: is the copy's c/ directory, as a DOS emulator would mount it.
-board="$scratch/board"
-mkdir "$board"
-cp -R "$source_dir/examples/board/." "$board/"
-export TIK_DRIVE_C="$board/c"
-cd "$board"
+# --- Showing a board ---------------------------------------------------------------------------
+# `root` is the host directory of the board being shown; `label` is how its paths are shown.
+root=""
+label=""
 
 # The lists as a DOS screen shows them: CR LF ends as plain line ends, the CP437 box drawing as
 # the same characters in UTF-8, and a Ctrl-Z that ends a list as "^Z".
@@ -55,9 +58,9 @@ show() {
 }
 
 # Every FILES.BBS and FILES.BAK of the board, whatever their letter case, as host paths below
-# the drive root.
+# its root.
 lists() {
-  (cd "$TIK_DRIVE_C" && find . -type f \( -iname FILES.BBS -o -iname FILES.BAK \) | sed 's|^\./||' | sort)
+  (cd "$root" && find . -type f \( -iname FILES.BBS -o -iname FILES.BAK \) | sed 's|^\./||' | sort)
 }
 
 # Keeps a shown copy of every list in $1, to compare with after the next run.
@@ -66,7 +69,7 @@ snapshot() {
   mkdir -p "$dir"
   while IFS= read -r name; do
     mkdir -p "$dir/$(dirname "$name")"
-    show "$TIK_DRIVE_C/$name" > "$dir/$name"
+    show "$root/$name" > "$dir/$name"
   done < <(lists)
 }
 
@@ -76,13 +79,13 @@ changes() {
   local before="$scratch/$1" after="$scratch/$2" name
   while IFS= read -r name; do
     if [ ! -f "$before/$name" ]; then
-      echo "new:       c/$name"
+      echo "new:       $label$name"
     elif [ ! -f "$after/$name" ]; then
-      echo "erased:    c/$name"
+      echo "erased:    $label$name"
     elif cmp -s "$before/$name" "$after/$name"; then
-      echo "unchanged: c/$name"
+      echo "unchanged: $label$name"
     else
-      diff -u --label "c/$name (before)" --label "c/$name (after)" \
+      diff -u --label "$label$name (before)" --label "$label$name (after)" \
         "$before/$name" "$after/$name" || true
     fi
   done < <( (cd "$before" && find . -type f; cd "$after" && find . -type f) | sed 's|^\./||' | sort -u)
@@ -102,19 +105,29 @@ run() {
   fi
 }
 
-heading "The sample board, copied to $board (drive C: is $TIK_DRIVE_C)"
-while IFS= read -r name; do
-  printf '\n--- c/%s\n' "$name"
-  show "$TIK_DRIVE_C/$name"
-done < <(lists)
-snapshot 0
-
 # A word about an odd-looking result, what it is and why: each argument is one line.
 note() {
   printf '  * %s\n' "$1"
   shift
   if [ $# -gt 0 ]; then printf '    %s\n' "$@"; fi
 }
+
+# --- The DOS board -----------------------------------------------------------------------------
+# The board's drive C: is the copy's c/ directory, as a DOS emulator would mount it.
+board="$scratch/board"
+mkdir "$board"
+cp -R "$source_dir/examples/board/." "$board/"
+export TIK_DRIVE_C="$board/c"
+cd "$board"
+root="$TIK_DRIVE_C"
+label="c/"
+
+heading "The sample board, copied to $board (drive C: is $TIK_DRIVE_C)"
+while IFS= read -r name; do
+  printf '\n--- c/%s\n' "$name"
+  show "$TIK_DRIVE_C/$name"
+done < <(lists)
+snapshot 0
 
 heading "0. tiklog --dry-run: step 1 done in memory; standard error tells each line that"
 echo "   would change, and nothing on the disk changes"
@@ -176,9 +189,95 @@ note "The same log counted again raises every count a second time: on a real boa
   "reads each log once, right before the log is rotated."
 note "The GAMES heading's field stays at <  0>: no file of that name is ever downloaded."
 
+# --- The board running natively on Linux -------------------------------------------------------
+# On its host the board is /srv/bbs; the copy gets the log and areas.ctl of a board at the
+# copy's own place. A list's name holds at most 64 characters, so a long TMPDIR gives way to /tmp.
+native_source="$source_dir/examples/linux-board"
+native="$scratch/bbs"
+if [ ${#native} -gt 33 ]; then native=$(mktemp -d /tmp/tik-bbs.XXXXXX); fi
+mkdir -p "$native"
+cp -R "$native_source/." "$native/"
+for file in max/max.log max/areas.ctl; do
+  while IFS= read -r line; do
+    printf '%s\n' "${line//\/srv\/bbs/$native}"
+  done < "$native_source/$file" > "$native/$file"
+done
+unset TIK_DRIVE_C
+cd "$native"
+root="$native"
+label=""
+
+# Every list of the board against the board as it came: each line still ended by LF alone, as
+# many lines as before, and the same text once the counts and the blanks are left out.
+texts() { sed -E -e 's/ :[ 0-9]{2}[0-9]$//' -e 's/<[ 0-9]{2}[0-9]>//' -e 's/ //g' "$1"; }
+survived() {
+  local name lines crs status=0
+  while IFS= read -r name; do
+    case "$name" in */files.bbs) ;; *) continue ;; esac
+    lines=$(wc -l < "$native/$name")
+    crs=$(tr -cd '\r' < "$native/$name" | wc -c)
+    if [ "$lines" -eq "$(wc -l < "$native_source/$name")" ] && [ "$crs" -eq 0 ] &&
+        cmp -s <(texts "$native_source/$name") <(texts "$native/$name"); then
+      echo "whole:     $name: $lines lines, each ended by LF alone, every description as it was"
+    else
+      echo "DAMAGED:   $name"
+      status=1
+    fi
+  done < <(lists)
+  if [ "$status" -ne 0 ]; then
+    echo "demo: a list of the native board lost a line end or a description" >&2
+    exit 1
+  fi
+}
+
+heading "The board running natively on Linux (its /srv/bbs), copied to $native"
+echo "Lower-case names, lines ended by LF alone, and the log and areas.ctl rewritten to name the"
+echo "copy's absolute paths, as Maximus on this host would have logged them."
+for name in max/areas.ctl max/max.log; do
+  printf '\n--- %s\n' "$name"
+  cat "$native/$name"
+done
+while IFS= read -r name; do
+  printf '\n--- %s\n' "$name"
+  show "$native/$name"
+done < <(lists)
+snapshot n0
+
+heading "4. tiklog: counted at the end of each line (column 52); long descriptions stay whole"
+run "$tiklog" "$native/max/max.log" 52
+snapshot n1
+echo
+changes n0 n1
+echo
+survived
+echo
+echo "Worth a word:"
+note "The log names host paths; the messages show them in upper case, as they show DOS names," \
+  "and the lists are found whatever their letter case."
+note "nethack3.zip and list90h.zip: their descriptions run past column 52 (a size and a date" \
+  "before one of them), so the field follows the whole text: no description is cut."
+note "doom12.zip: its area file/retired/ is gone, so the directory is reported missing."
+note "2c4e0a11.pkt: a mail bundle sent from the mailer's outbound directory, which has no list."
+
+heading "5. tikflip: the areas of areas.ctl converted to counts after the file name"
+run "$tikflip" "$native/max"
+snapshot n2
+echo
+changes n1 n2
+echo
+survived
+
+heading "6. tiklog: counted again after the file names (column 0)"
+run "$tiklog" "$native/max/max.log" 0
+snapshot n3
+echo
+changes n2 n3
+echo
+survived
+
 heading "Done"
 if [ "$keep" = yes ]; then
-  echo "The board after the three runs is in $board"
+  echo "The boards after the runs are in $board and $native"
 else
-  echo "Run examples/demo.sh --keep to keep the board for a look."
+  echo "Run examples/demo.sh --keep to keep the boards for a look."
 fi
