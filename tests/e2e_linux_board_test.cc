@@ -1,0 +1,73 @@
+// The sample board of examples/linux-board, as Maximus running natively on Linux keeps it (LF
+// line ends, lower-case names, host paths in its log and areas.ctl), through the same switch-over
+// as the DOS board: tiklog 52, tikflip, tiklog 0. The board stands for /srv/bbs; its copy gets
+// the log and areas.ctl rewritten to the copy's own absolute paths. After each run the whole
+// board is compared byte for byte with tests/data/linux-board-expected/<run>/, which holds every
+// list that run changed or made, and the console with the transcript there, /SRV/BBS standing
+// for the copy's path as the programs print it; standard error holds the run's summary alone.
+#include "common/toolkit.h"
+#include "tests/e2e_child.h"
+
+namespace tik::e2e {
+namespace {
+
+const fs::path kBoard = fs::path(TIK_SOURCE_DIR) / "examples/linux-board";
+const fs::path kExpected = fs::path(TIK_SOURCE_DIR) / "tests/data/linux-board-expected";
+
+// `text` with every `from` replaced by `to`.
+std::string Replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// A list's name holds at most 64 characters: the copy needs a short place.
+fs::path ShortTemporaryDirectory() {
+  const fs::path temporary = fs::temp_directory_path();
+  return temporary.string().size() <= 20 ? temporary : fs::path("/tmp");
+}
+
+TEST(E2eLinuxBoardTest, SwitchOverKeepsEveryLineEndAndDescription) {
+  tik::testing::ScratchDir scratch(ShortTemporaryDirectory());
+  const fs::path& root = scratch.path();
+  ASSERT_FALSE(root.empty()) << "no scratch directory";
+  fs::copy(kBoard, root, fs::copy_options::recursive);
+  for (const char* file : {"max/max.log", "max/areas.ctl"})
+    WriteFile(root / file, Replaced(ReadFile(kBoard / file), "/srv/bbs", root.string()));
+  const Files board = FilesOf(Snapshot(root));
+  ASSERT_FALSE(board.empty());
+
+  const std::string log = (root / "max/max.log").string();
+  const std::string tiklog_summary =
+      "tiklog: 6 downloads counted, 6 lines raised; not counted: 1 directory not found, "
+      "1 no FILES.BBS\n";
+  const struct {
+    std::vector<std::string> command;
+    const char* expected;  // directory below kExpected
+    const char* console;   // file below kExpected
+    std::string errors;
+  } runs[] = {
+      {{kTiklog, log, "52"}, "after-tiklog-52", "console-tiklog.txt", tiklog_summary},
+      {{kTikflip, (root / "max").string()},
+       "after-tikflip",
+       "console-tikflip.txt",
+       "tikflip: 3 areas converted; none passed over\n"},
+      {{kTiklog, log, "0"}, "after-tiklog-0", "console-tiklog.txt", tiklog_summary},
+  };
+  for (const auto& step : runs) {
+    SCOPED_TRACE(step.expected);
+    ChildResult run = RunChild(step.command, Job({}, root));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output,
+              Replaced(ReadFile(kExpected / step.console), "/SRV/BBS", UPPER(root.string())));
+    EXPECT_EQ(run.errors, step.errors);
+    Files expected = board;
+    for (const auto& [name, bytes] : FilesOf(Snapshot(kExpected / step.expected)))
+      expected[name] = bytes;
+    ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root)), expected));
+  }
+}
+
+}  // namespace
+}  // namespace tik::e2e
