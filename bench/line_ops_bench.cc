@@ -80,6 +80,20 @@ const std::string& List10k() {
   return text;
 }
 
+// The same list as saved on Linux: every line ended by LF alone.
+const std::string& List10kLf() {
+  static const std::string text = [] {
+    std::string lf = List10k();
+    lf.erase(std::remove(lf.begin(), lf.end(), '\r'), lf.end());
+    return lf;
+  }();
+  return text;
+}
+
+const std::string& List10k(bool lf) {
+  return lf ? List10kLf() : List10k();
+}
+
 void BM_BelongsToFile(benchmark::State& state) {
   const std::vector<std::string> lines = Lines(List10k());
   const std::string name = bench::EntryName(4321);
@@ -138,11 +152,13 @@ void BM_FIXLINE(benchmark::State& state) {
 }
 BENCHMARK(BM_FIXLINE);
 
-// The reader on a 10,000-line list: `ReadLine` copies each line, `NextLine` hands out views.
+// The reader on a 10,000-line list, its lines ended by CR LF or by LF alone: `ReadLine` copies
+// each line, `NextLine` hands out views.
 void BM_TextReader(benchmark::State& state) {
   const bool views = state.range(0) == 1;
+  const bool lf = state.range(1) == 1;
   MemoryFiles files;
-  files.Put("FILES.BBS", List10k());
+  files.Put("FILES.BBS", List10k(lf));
   long lines = 0;
   std::string line;
   for (auto _ : state) {
@@ -158,17 +174,18 @@ void BM_TextReader(benchmark::State& state) {
     } while (!reader.AtEnd());
   }
   state.SetItemsProcessed(lines);
-  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
-  state.SetLabel(views ? "NextLine" : "ReadLine");
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k(lf).size()));
+  state.SetLabel(std::string(views ? "NextLine" : "ReadLine") + (lf ? ", LF" : ", CR LF"));
 }
-BENCHMARK(BM_TextReader)->Arg(0)->Arg(1);
+BENCHMARK(BM_TextReader)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 // A whole list rewrite in memory, as tiklog does it for one download (one line raised) and as
-// tikflip does it for one area (every entry converted).
+// tikflip does it for one area (every entry converted), on a list ended by CR LF or by LF alone.
 void BM_Rewrite(benchmark::State& state) {
   const bool flip = state.range(0) == 1;
+  const bool lf = state.range(1) == 1;
   MemoryFiles files;
-  files.Put("FILES.BAK", List10k());
+  files.Put("FILES.BAK", List10k(lf));
   NullConsole console;
   const std::string name = bench::EntryName(4321);
   const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite, kSite, kSite};
@@ -188,10 +205,10 @@ void BM_Rewrite(benchmark::State& state) {
     RewriteFromBackup(files, job, sites);
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
-  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
-  state.SetLabel(flip ? "tikflip" : "tiklog");
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k(lf).size()));
+  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") + (lf ? ", LF" : ", CR LF"));
 }
-BENCHMARK(BM_Rewrite)->Arg(0)->Arg(1);
+BENCHMARK(BM_Rewrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace
 }  // namespace tik

@@ -1,9 +1,9 @@
 #include "common/text_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <experimental/simd>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -39,26 +39,19 @@ char* Aligned(char* p) {
   return p + (kAlign - address % kAlign) % kAlign;
 }
 
-// A high bit in every byte of `word` that is zero, and nowhere else.
-constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7F;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// The first CR or LF in [from, to), or `to`. Both ends are looked for in one pass, eight bytes
-// at a time: a line is mostly text, and every line of every list passes here on each download.
-const char* FindCrOrLf(const char* from, const char* to) {
-  constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-  for (; to - from >= 8; from += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, from, 8);
-    const std::uint64_t hits =
-        ZeroBytes(word ^ (kEveryByte * '\r')) | ZeroBytes(word ^ (kEveryByte * '\n'));
-    if (hits != 0) {
-      const int bit = std::endian::native == std::endian::little ? std::countr_zero(hits)
-                                                                 : std::countl_zero(hits);
-      return from + bit / 8;
-    }
+// The first CR or LF in [from, to), or `to`. Every line of every list passes here on each
+// download, so both ends are looked for together in one pass, 32 bytes at a time in the
+// machine's vectors (about a line's text), and the search is built into each caller.
+[[gnu::always_inline]] inline const char* FindCrOrLf(const char* from, const char* to) {
+  using Bytes = std::experimental::fixed_size_simd<unsigned char, 32>;
+  constexpr std::ptrdiff_t kWidth = Bytes::size();
+  const Bytes cr(static_cast<unsigned char>('\r'));
+  const Bytes lf(static_cast<unsigned char>('\n'));
+  for (; to - from >= kWidth; from += kWidth) {
+    const Bytes bytes(reinterpret_cast<const unsigned char*>(from),
+                      std::experimental::element_aligned);
+    const auto ends = bytes == cr || bytes == lf;
+    if (std::experimental::any_of(ends)) return from + std::experimental::find_first_set(ends);
   }
   while (from < to && *from != '\r' && *from != '\n') ++from;
   return from;
