@@ -6,7 +6,8 @@
 // DIR/c is the host root of drive C (run the programs with TIK_DRIVE_C=DIR/c). It holds
 //   max/file/areaNNN/FILES.BBS   A lists of N lines each: start-form, end-form and plain
 //                                entries (names in either case, a few after a tab), indented
-//                                continuation lines, comment and empty lines, a few long lines
+//                                continuation lines, comment and empty lines, a few long lines;
+//                                lines end in CR LF, in every fourth list in LF alone
 //   max/file/newup/files.bbs     with --upload-files U: an upload area of U files, each present
 //                                in the directory, and its list, spelled in lower case
 //   bink/outbound/               mail bundles the mailer sent; no list there
@@ -74,9 +75,9 @@ long WriteList(const Area& area, long area_number, Random& random, long lines, b
   long entries = 0;
   for (long i = 0; i < lines; ++i) {
     buffer += ListLine(random, i, lines, area_number, lower_names, longest, entries);
-    // Tools of other systems have left a few lines ending in a lone LF (on the board that line
-    // runs on into the next) or a lone CR in some lists.
-    if (area_number % 11 == 4 && i % 97 == 50) {
+    // Lists saved on Linux end every line in a lone LF; tools of other systems have left a few
+    // lines ending in a lone LF or a lone CR in some others.
+    if (area_number % 4 == 3 || (area_number % 11 == 4 && i % 97 == 50)) {
       buffer += "\n";
     } else if (area_number % 13 == 6 && i % 89 == 40) {
       buffer += "\r";
@@ -90,7 +91,10 @@ long WriteList(const Area& area, long area_number, Random& random, long lines, b
   }
   // Lists last saved by an old DOS editor end with a Ctrl-Z; some tools leave the last line
   // without its line end.
-  if (area_number % 5 == 2 && buffer.size() >= 2) buffer.resize(buffer.size() - 2);
+  if (area_number % 5 == 2 && !buffer.empty()) {
+    const bool crlf = buffer.size() >= 2 && buffer.compare(buffer.size() - 2, 2, "\r\n") == 0;
+    buffer.resize(buffer.size() - (crlf ? 2 : 1));
+  }
   if (area_number % 7 == 3) buffer.push_back('\x1a');
   out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
   if (!out) Fail("cannot write " + (area.host_dir / area.list_spelling).string());
