@@ -56,7 +56,16 @@ class MemoryFiles : public DosFiles {
   int Rename(const std::string&, const std::string&) override { return kOk; }
   bool Exists(const std::string&) override { return true; }
   int SyncDirectoryOf(const std::string&) override { return kOk; }
-  void CopyAttributes(FileHandle, FileHandle) override {}
+  void CopyOwner(FileHandle, FileHandle) override {}
+  void CopyMode(FileHandle, FileHandle) override {}
+  DosResult<FileHandle> LockDirectoryOf(const std::string&, bool) override { return {5, kOk}; }
+  void UnlockDirectory(FileHandle) override {}
+  DosResult<TemporaryFile> CreateTemporaryFor(const std::string&) override {
+    return {{4, ".FILES.BBS.tik-1"}, kOk};
+  }
+  int ReplaceWith(const std::string&, const std::string&) override { return kOk; }
+  int Remove(const std::string&) override { return kOk; }
+  int Link(const std::string&, const std::string&) override { return kOk; }
 
  private:
   std::map<std::string, std::string> texts_;
@@ -185,10 +194,11 @@ void BM_Rewrite(benchmark::State& state) {
   const bool flip = state.range(0) == 1;
   const bool lf = state.range(1) == 1;
   MemoryFiles files;
-  files.Put("FILES.BAK", List10k(lf));
+  files.Put("FILES.BBS", List10k(lf));
   NullConsole console;
   const std::string name = bench::EntryName(4321);
-  const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite, kSite, kSite};
+  const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite,
+                           kSite, kSite, kSite, kSite, kSite, kSite};
   for (auto _ : state) {
     ListRewrite job;
     job.list_name = "FILES.BBS";
@@ -202,7 +212,7 @@ void BM_Rewrite(benchmark::State& state) {
       job.fix = [&](std::string& line) { CHECKFILENAME(0, name, line, "<>", console); };
       job.may_change = [&](std::string_view line) { return BelongsToFile(name, line, '<'); };
     }
-    RewriteFromBackup(files, job, sites);
+    RewriteList(files, job, sites);
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k(lf).size()));

@@ -46,6 +46,8 @@ const char* DosCodeMeaning(int code) {
       return "write error";
     case kFileNotOpen:
       return "file not open";
+    case kHeapOverflow:
+      return "out of memory";
     default:
       return "input/output error";
   }

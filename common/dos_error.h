@@ -10,14 +10,20 @@ namespace tik {
 // critical-error code for disk and device failures.
 enum DosCode : int {
   kOk = 0,
+  // The file system does not offer the function asked for (a FAT partition keeps no hard links).
+  kInvalidFunction = 1,
   kFileNotFound = 2,
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
+  // Another run holds the lock of the directory.
+  kLockViolation = 33,
   kReadError = 100,
   kWriteError = 101,
   // Not DOS's own 6 (invalid handle): that exit code already means the usage text was shown.
   kFileNotOpen = 103,
+  // Out of memory: the toolkit's heap overflow.
+  kHeapOverflow = 203,
 };
 
 // Where an error stop happened, printed as "SSSS:OOOO". Each call site that can stop the program

@@ -14,6 +14,12 @@ const char* DosOpName(DosOp op) {
     case DosOp::kRename: return "rename";
     case DosOp::kExists: return "exists";
     case DosOp::kSyncDirectory: return "syncdir";
+    case DosOp::kLock: return "lock";
+    case DosOp::kUnlock: return "unlock";
+    case DosOp::kCreateTemporary: return "temporary";
+    case DosOp::kReplace: return "replace";
+    case DosOp::kRemove: return "remove";
+    case DosOp::kLink: return "link";
   }
   return "?";
 }

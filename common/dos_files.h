@@ -4,6 +4,10 @@
 // Names are DOS names as the programs build them ("D:\UPLOAD\FILES.BBS", "\MAX\FILES.BBS",
 // "FILES.BBS") or names a sysop typed on the command line ("/var/bbs/log/max.log"). How they map
 // onto the host is the implementation's business (see dos_files_posix.h).
+//
+// Beyond what DOS offered, a list is replaced the way no instant, crash or second run can leave
+// it lost or cut: under the lock of its directory, the new list is written under a temporary
+// name beside it, put on the disk, and renamed over the old one (see list_rewrite.h).
 #pragma once
 
 #include <cstddef>
@@ -42,6 +46,13 @@ struct DiskEntry {
   bool directory_writable = true;
 };
 
+// A new file under a name that no board program lists, in the directory of the file it is to
+// replace. `name` is for `ReplaceWith` and `Remove` only; it is no DOS name a sysop would see.
+struct TemporaryFile {
+  FileHandle file = -1;
+  std::string name;
+};
+
 // Every operation a fake can count and fail, in the order used by the fault switch.
 enum class DosOp {
   kOpenRead,
@@ -54,6 +65,12 @@ enum class DosOp {
   kRename,
   kExists,
   kSyncDirectory,
+  kLock,
+  kUnlock,
+  kCreateTemporary,
+  kReplace,
+  kRemove,
+  kLink,
 };
 const char* DosOpName(DosOp op);
 
@@ -65,12 +82,16 @@ class DosFiles {
   // directory), 5 (a directory or otherwise not readable) or 4.
   virtual DosResult<FileHandle> OpenRead(const std::string& name) = 0;
 
-  // Creates `name` as a new empty file, or truncates the file of that name; never follows a
-  // symbolic link at the last component (the link itself is replaced). A read-only file (no write
-  // permission bit set) cannot be created over: 5, even for root, as on DOS.
+  // Creates `name` as a new empty file. An existing file or symbolic link of that name is
+  // replaced, never written through: its name is removed and a new file made in its place, so a
+  // file that also has another name (a hard link, a link's target) keeps its bytes. A read-only
+  // file (no write permission bit set) cannot be created over: 5, even for root, as on DOS; nor
+  // can a directory or a device.
   virtual DosResult<FileHandle> Create(const std::string& name) = 0;
 
-  // Reads up to `size` bytes; 0 at the end of the file. Fails with 100 and the like.
+  // Reads up to `size` bytes; 0 at the end of the file. A file opened with `OpenRead` is read no
+  // further than the size it had when it was opened; one that ends before that size has shrunk
+  // under the reader: 100. Fails with 100 and the like.
   virtual DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) = 0;
 
   // Writes all `size` bytes or fails (101 for a full disk, a quota or a size limit).
@@ -94,9 +115,13 @@ class DosFiles {
   // Puts the directory entry changes of the directory holding `name` on the disk.
   virtual int SyncDirectoryOf(const std::string& name) = 0;
 
-  // Gives `to` the owner, group and permission bits of `from`, as far as the process may; never
-  // fails (a list keeps what it can of its attributes, and the rewrite goes on).
-  virtual void CopyAttributes(FileHandle from, FileHandle to) = 0;
+  // Gives `to` the owner and group of `from`, as far as the process may; never fails (a list
+  // keeps what it can of its attributes, and the rewrite goes on).
+  virtual void CopyOwner(FileHandle from, FileHandle to) = 0;
+
+  // Gives `to` the permission bits of `from` (and with them the read-only attribute), as far as
+  // the process may; never fails. `to` stays writable through its open handle.
+  virtual void CopyMode(FileHandle from, FileHandle to) = 0;
 
   // Opens for reading a name the sysop typed on the command line, where relative and "/" names
   // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
@@ -104,6 +129,44 @@ class DosFiles {
 
   // What stands under `name`. By default told by `Exists` alone, keyed by the name as given.
   virtual DiskEntry Look(const std::string& name);
+
+  // ---- Beyond DOS: what keeps runs apart and replacements whole -------------------------------
+
+  // Takes the exclusive lock of the directory holding `name`, which keeps every other run of
+  // either program out of that directory until `UnlockDirectory`. The lock is on the directory
+  // itself: no file appears in it. Fails with 3 when the directory does not exist, and with 33
+  // when another run holds the lock: at once without `wait`; with `wait` only when a signal
+  // arrived during the wait, so that the caller can see whether a stop was asked for before it
+  // waits on. Where the file system keeps no locks, the lock is granted and keeps nobody out.
+  //
+  // The first time a run holds a directory's lock, the temporary files (see
+  // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed;
+  // nothing else is.
+  virtual DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) = 0;
+
+  // Lets go of a lock taken with `LockDirectoryOf`.
+  virtual void UnlockDirectory(FileHandle lock) = 0;
+
+  // Creates a new empty file open for writing, under a temporary name (a dot-name holding the
+  // process id) in the directory of `name`, for the file that is to replace `name`. Fails as
+  // `Create` does.
+  virtual DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) = 0;
+
+  // Renames the closed temporary file `temporary` over `name` in one step: at every instant,
+  // crash or not, `name` is either the old file or the new one. `name` keeps its host spelling.
+  // Fails with 5 when `name` is a directory, and as `Rename` does otherwise.
+  virtual int ReplaceWith(const std::string& temporary, const std::string& name) = 0;
+
+  // Removes the file `name` whatever its attributes: a temporary file of this run, or a backup
+  // name this run made and takes back. Fails with 2 when there is no such file, with 5 for a
+  // directory.
+  virtual int Remove(const std::string& name) = 0;
+
+  // Gives the file `from` a second name `to` in the same directory (a hard link), so that the
+  // old list stands under `to` whatever happens to `from`. Fails with 5 when `to` exists (it is
+  // never replaced), and with 1 where the file system keeps no hard links (a FAT partition shared
+  // with a DOS machine) or does not allow this one.
+  virtual int Link(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace tik

@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "common/toolkit.h"
 
@@ -68,6 +71,22 @@ int SpellingRank(const std::string& name, const std::string& upper) {
 
 std::string Key(const std::string& dir, const std::string& part) { return dir + "/" + UPPER(part); }
 
+constexpr char kTemporaryMark[] = ".tik-";
+
+// The name of a temporary list: "." + the name it replaces + ".tik-" + the process id.
+std::string TemporaryName(const std::string& leaf) {
+  return "." + leaf + kTemporaryMark + std::to_string(::getpid());
+}
+
+// Whether `name` has the form of a temporary list's name; what a killed run may have left.
+bool IsLeftover(const std::string& name) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  const std::size_t digits = mark + sizeof kTemporaryMark - 1;
+  return digits < name.size() && std::all_of(name.begin() + static_cast<long>(digits), name.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 PosixDosFiles::PosixDosFiles(DriveRoots roots, Diagnostics& diagnostics)
@@ -87,7 +106,8 @@ int PosixDosFiles::Failed(const char* operation, const std::string& name, const 
   return code;
 }
 
-int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err) {
+int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err,
+                            const char* reason) {
   IoFailure failure{code, operation};
   auto found = open_.find(file);
   if (found != open_.end()) {
@@ -96,7 +116,9 @@ int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, in
   } else {
     failure.dos_name = "file handle " + std::to_string(file);
   }
-  failure.reason = err != 0 ? std::strerror(err) : DosCodeMeaning(code);
+  failure.reason = reason != nullptr ? reason
+                   : err != 0        ? std::strerror(err)
+                                     : DosCodeMeaning(code);
   NoteIoFailure(std::move(failure));
   return code;
 }
@@ -158,23 +180,38 @@ void PosixDosFiles::TellFault(const std::string& name, const HostName& host) {
 const std::map<std::string, std::string>& PosixDosFiles::Listing(const std::string& dir) {
   auto found = listings_.find(dir);
   if (found != listings_.end()) return found->second;
-  std::map<std::string, std::string>& listing = listings_[dir];
-  ++listings_read_;
+  ReadListing(dir, false);
+  return listings_[dir];
+}
+
+void PosixDosFiles::ReadListing(const std::string& dir, bool sweep) {
+  std::vector<std::string> names;
   if (DIR* d = ::opendir(dir.c_str())) {
     while (const dirent* entry = ::readdir(d)) {
       std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      auto [at, fresh] = listing.emplace(UPPER(name), name);
-      // Of several spellings of one name, the one a lookup before any listing finds wins, then
-      // the smallest: the file a name stands for depends neither on the order of the directory
-      // nor on whether it was listed yet.
-      if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
-                        std::make_pair(SpellingRank(at->second, at->first), at->second))
-        at->second = name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
     }
     ::closedir(d);
   }
-  return listing;
+  ++listings_read_;
+  std::map<std::string, std::string>& listing = listings_[dir];
+  listing.clear();
+  for (std::string& name : names) {
+    if (sweep && IsLeftover(name)) {
+      struct stat st;
+      // Only a regular file of that name is a killed run's list; it goes, and nothing else.
+      if (Lstat(dir + "/" + name, &st) && S_ISREG(st.st_mode) &&
+          ::unlink((dir + "/" + name).c_str()) == 0)
+        continue;
+    }
+    auto [at, fresh] = listing.emplace(UPPER(name), name);
+    // Of several spellings of one name, the one a lookup before any listing finds wins, then
+    // the smallest: the file a name stands for depends neither on the order of the directory
+    // nor on whether it was listed yet.
+    if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
+                      std::make_pair(SpellingRank(at->second, at->first), at->second))
+      at->second = std::move(name);
+  }
 }
 
 void PosixDosFiles::Learned(const std::string& dir, const std::string& leaf, bool added) {
@@ -325,19 +362,23 @@ DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin or
     return {-1, Failed("open", name, r, kAccessDenied,
                        directory ? "a directory, not a file" : "not a regular file")};
   }
-  open_[fd] = OpenFile{name, r.path()};
+  OpenFile opened{name, r.path()};
+  opened.bounded = true;
+  opened.size = static_cast<unsigned long long>(st.st_size);
+  open_[fd] = std::move(opened);
   return {fd, kOk};
 }
 
 DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
-  // Not blocking: a named pipe under the name must neither hang the run nor get the list.
-  int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  // Not blocking: a named pipe under the name must neither hang the run nor get the list. Always
+  // a new file: whatever had the name before keeps its bytes.
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
   {
-    // A name this run knows to be free in any spelling (the test file, the new list) is made
-    // new in one step; whatever stands in the way sends it the long way round.
+    // A name this run knows to be free in any spelling (the test file) is made new in one step;
+    // whatever stands in the way sends it the long way round.
     Resolved r = Resolve(name, Leaf::kAsSpelled);
     if (r.error == kOk && !r.leaf.empty() && KnownAbsent(r.dir, r.leaf)) {
-      int fd = ::open(r.path().c_str(), flags | O_EXCL, 0666);
+      int fd = ::open(r.path().c_str(), flags, 0666);
       if (fd >= 0) {
         Learned(r.dir, r.leaf, true);
         open_[fd] = OpenFile{name, r.path()};
@@ -348,28 +389,27 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
   Resolved r = Resolve(name);
   if (r.error != kOk) return {-1, Failed("create", name, r, r.error, r.reason)};
   if (r.leaf.empty()) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
-  if (r.exists && ReadOnly(r.st))
-    return {-1, Failed("create", name, r, kAccessDenied, "a read-only file is in the way")};
-  std::string path = r.path();
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0 && errno == ELOOP) {
-    // The name is a symbolic link: replace the link, never write where it points.
-    if (::unlink(path.c_str()) != 0) {
+  const std::string path = r.path();
+  if (r.exists) {
+    // A file or a link is replaced by removing its name: a hard link's other name, or a link's
+    // target (outside the board, say), is never written through. A directory, a pipe or a
+    // device stays, and refuses.
+    if (ReadOnly(r.st))
+      return {-1, Failed("create", name, r, kAccessDenied, "a read-only file is in the way")};
+    if (S_ISDIR(r.st.st_mode)) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
+    if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode))
+      return {-1, Failed("create", name, r, kAccessDenied, "not a regular file")};
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
       const int err = errno;
       return {-1,
               Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
     }
-    fd = ::open(path.c_str(), flags | O_EXCL, 0666);
   }
+  int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) {
     const int err = errno;
     return {-1,
             Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return {-1, Failed("create", name, r, kAccessDenied, "not a regular file")};
   }
   if (!r.exists) Learned(r.dir, r.leaf, true);
   open_[fd] = OpenFile{name, path};
@@ -377,11 +417,27 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
 }
 
 DosResult<std::size_t> PosixDosFiles::Read(FileHandle file, char* buffer, std::size_t size) {
+  auto opened = open_.find(file);
+  const bool bounded = opened != open_.end() && opened->second.bounded;
+  if (bounded) {
+    // What was appended since the open is not the run's to copy: the replaced list drops it.
+    const unsigned long long left = opened->second.size - opened->second.done;
+    if (left == 0) return {0, kOk};
+    size = static_cast<std::size_t>(std::min<unsigned long long>(size, left));
+  }
   for (;;) {
     ssize_t n = ::read(file, buffer, size);
-    if (n >= 0) return {static_cast<std::size_t>(n), kOk};
-    if (errno != EINTR)
-      return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
+    if (bounded) {
+      // A list cut under the reader (by a program that is not ours) must not pass for whole.
+      if (n == 0) {
+        return {0, FailedOn("read", file, kReadError, 0,
+                            "the file is shorter than when it was opened")};
+      }
+      opened->second.done += static_cast<unsigned long long>(n);
+    }
+    return {static_cast<std::size_t>(n), kOk};
   }
 }
 
@@ -523,20 +579,152 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
   return entry;
 }
 
-void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
+void PosixDosFiles::CopyOwner(FileHandle from, FileHandle to) {
   struct stat st;
-  if (::fstat(from, &st) != 0) return;
+  struct stat now;
+  if (::fstat(from, &st) != 0 || ::fstat(to, &now) != 0) return;
   // Most lists already have what a new file gets: changing nothing spares the disk an inode
   // update on every download.
-  struct stat now;
-  const bool known = ::fstat(to, &now) == 0;
-  const bool same_owner = known && now.st_uid == st.st_uid && now.st_gid == st.st_gid;
-  // Owner first: a change of owner clears set-id bits, which the mode then puts back. Where the
-  // process may not give the file away, it may still be able to set the group.
-  if (!same_owner && ::fchown(to, st.st_uid, st.st_gid) != 0)
+  if (now.st_uid == st.st_uid && now.st_gid == st.st_gid) return;
+  // Where the process may not give the file away, it may still be able to set the group.
+  if (::fchown(to, st.st_uid, st.st_gid) != 0)
     (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
-  if (!same_owner || (now.st_mode & 07777) != (st.st_mode & 07777))
-    (void)::fchmod(to, st.st_mode & 07777);
+}
+
+void PosixDosFiles::CopyMode(FileHandle from, FileHandle to) {
+  struct stat st;
+  struct stat now;
+  if (::fstat(from, &st) != 0 || ::fstat(to, &now) != 0) return;
+  // After the owner and the data: a change of owner, or a write, can clear set-id bits.
+  if ((now.st_mode & 07777) != (st.st_mode & 07777)) (void)::fchmod(to, st.st_mode & 07777);
+}
+
+DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bool wait) {
+  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  if (r.error != kOk) return {-1, Failed("lock the directory of", name, r, r.error, r.reason)};
+  const int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    const int code =
+        err == ENOENT || err == ENOTDIR ? kPathNotFound : DosCodeFromErrno(err, kAccessDenied);
+    return {-1, Failed("lock the directory of", name, r, code, std::strerror(err))};
+  }
+  if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    // Held by another run, or a stop signal cut the wait short. Any other failure is a file
+    // system that keeps no locks (some network ones): the run goes on without one.
+    if (errno == EWOULDBLOCK || errno == EINTR) {
+      ::close(fd);
+      return {-1, kLockViolation};
+    }
+  }
+  // Nobody else can be writing in the directory now: a temporary list in it is a killed run's.
+  if (swept_.insert(r.dir).second) ReadListing(r.dir, true);
+  return {fd, kOk};
+}
+
+void PosixDosFiles::UnlockDirectory(FileHandle lock) {
+  open_.erase(lock);
+  ::close(lock);
+}
+
+DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& name) {
+  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  if (r.error != kOk) return {{}, Failed("create the new list for", name, r, r.error, r.reason)};
+  if (r.leaf.empty())
+    return {{}, Failed("create the new list for", name, r, kAccessDenied, "a directory")};
+  Resolved at = r;
+  at.leaf = TemporaryName(r.leaf);
+  const std::string path = at.path();
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Only a killed run with this process id can have left the name, and it is done with it.
+  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int err = errno;
+    return {{},
+            Failed("create the new list for", name, at, DosCodeFromErrno(err, kAccessDenied),
+                   std::strerror(err))};
+  }
+  temporaries_.insert(path);
+  open_[fd] = OpenFile{"the new " + name, path};
+  return {{fd, path}, kOk};
+}
+
+int PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+  Resolved target = Resolve(name);
+  if (target.error != kOk) return Failed("replace", name, target, target.error, target.reason);
+  if (temporaries_.count(temporary) == 0)
+    return Failed("replace", name, target, kFileNotFound, "no new list made for it");
+  if (target.leaf.empty() || (target.exists && S_ISDIR(target.st.st_mode)))
+    return Failed("replace", name, target, kAccessDenied, "a directory, not a file");
+  if (::rename(temporary.c_str(), target.path().c_str()) != 0) {
+    const int err = errno;
+    return Failed("replace", name, target, DosCodeFromErrno(err, kAccessDenied),
+                  std::strerror(err));
+  }
+  temporaries_.erase(temporary);
+  if (!target.exists) Learned(target.dir, target.leaf, true);
+  return kOk;
+}
+
+int PosixDosFiles::Remove(const std::string& name) {
+  if (temporaries_.count(name) > 0) {
+    if (::unlink(name.c_str()) != 0) {
+      const int err = errno;
+      NoteIoFailure(IoFailure{DosCodeFromErrno(err, kAccessDenied), "remove", name, name, "", "",
+                              std::strerror(err)});
+      return DosCodeFromErrno(err, kAccessDenied);
+    }
+    temporaries_.erase(name);
+    return kOk;
+  }
+  Resolved r = Resolve(name);
+  if (r.error != kOk) return Failed("remove", name, r, r.error, r.reason);
+  if (!r.exists) return Failed("remove", name, r, kFileNotFound, std::strerror(ENOENT));
+  if (r.leaf.empty() || S_ISDIR(r.st.st_mode))
+    return Failed("remove", name, r, kAccessDenied, "a directory, not a file");
+  if (::unlink(r.path().c_str()) != 0) {
+    const int err = errno;
+    return Failed("remove", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
+  }
+  Learned(r.dir, r.leaf, false);
+  return kOk;
+}
+
+int PosixDosFiles::Link(const std::string& from, const std::string& to) {
+  Resolved source = Resolve(from);
+  Resolved target;
+  auto failed = [&](int code, std::string reason) {
+    IoFailure failure{code, "link", from};
+    if (!source.dir.empty()) failure.host_path = source.path();
+    failure.dos_target = to;
+    if (!target.dir.empty()) failure.host_target = target.path();
+    failure.reason = std::move(reason);
+    NoteIoFailure(std::move(failure));
+    return code;
+  };
+  if (source.error != kOk) return failed(source.error, source.reason);
+  if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
+  if (S_ISDIR(source.st.st_mode)) return failed(kAccessDenied, "a directory, not a file");
+  target = Resolve(to);
+  if (target.error != kOk) return failed(target.error, target.reason);
+  if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
+  if (::link(source.path().c_str(), target.path().c_str()) != 0) {
+    const int err = errno;
+    switch (err) {
+      // FAT keeps no hard links; a protected system allows none to another user's file. The
+      // caller copies instead.
+      case EPERM:
+      case EMLINK:
+      case EOPNOTSUPP:
+      case EXDEV:
+        return kInvalidFunction;
+      default:
+        return failed(DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
+    }
+  }
+  Learned(target.dir, target.leaf, true);
+  return kOk;
 }
 
 }  // namespace tik

@@ -10,6 +10,10 @@
 // Directory listings are read only when the exact spelling and its upper- and lower-case forms
 // are all missing, and are kept (and kept up to date with this run's own changes) for the rest of
 // the run, so a download into an upload directory of 20,000 files does not list it each time.
+//
+// A directory is locked with flock(2) on the directory itself. The first time a run holds a
+// directory's lock it lists the directory once, removing what killed runs left there (regular
+// files named "." + a name + ".tik-" + a process id) and keeping the rest as its listing.
 #pragma once
 
 #include <sys/stat.h>
@@ -19,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/diagnostics.h"
 #include "common/dos_files.h"
@@ -48,7 +53,14 @@ class PosixDosFiles : public DosFiles {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
-  void CopyAttributes(FileHandle from, FileHandle to) override;
+  void CopyOwner(FileHandle from, FileHandle to) override;
+  void CopyMode(FileHandle from, FileHandle to) override;
+  DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
+  void UnlockDirectory(FileHandle lock) override;
+  DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
+  int ReplaceWith(const std::string& temporary, const std::string& name) override;
+  int Remove(const std::string& name) override;
+  int Link(const std::string& from, const std::string& to) override;
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
 
@@ -80,7 +92,8 @@ class PosixDosFiles : public DosFiles {
   int Failed(const char* operation, const std::string& name, const Resolved& r, int code,
              std::string reason);
   // The same for an operation on an open file.
-  int FailedOn(const char* operation, FileHandle file, int code, int err);
+  int FailedOn(const char* operation, FileHandle file, int code, int err,
+               const char* reason = nullptr);
   // Whether the root of `drive` is a directory; tells the sysop once when it is not.
   bool DriveRootUsable(char drive);
   // Tells the sysop once about a name the drive table cannot place.
@@ -94,6 +107,9 @@ class PosixDosFiles : public DosFiles {
   std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
   // Upper-cased name -> host spelling, for `dir`; read once per run.
   const std::map<std::string, std::string>& Listing(const std::string& dir);
+  // Reads `dir` afresh as this run's listing of it, removing what killed runs left there first
+  // when `sweep` is set.
+  void ReadListing(const std::string& dir, bool sweep);
   void Learned(const std::string& dir, const std::string& leaf, bool added);
 
   DriveRoots roots_;
@@ -106,11 +122,18 @@ class PosixDosFiles : public DosFiles {
   struct OpenFile {
     std::string dos_name;
     std::string host_path;
+    // A file opened for reading is read no further than the size it had then.
+    bool bounded = false;
+    unsigned long long size = 0;
+    unsigned long long done = 0;
   };
-  std::unordered_map<FileHandle, OpenFile> open_;  // for naming the file of a failed read or write
+  // For naming the file of a failed read or write, and bounding the reads.
+  std::unordered_map<FileHandle, OpenFile> open_;
   std::unordered_map<std::string, std::map<std::string, std::string>> listings_;
-  std::unordered_map<std::string, std::string> directories_;     // dir + "/" + UPPER -> spelling
-  std::unordered_map<std::string, std::string> renamed_away_;    // dir + "/" + UPPER -> spelling
+  std::unordered_map<std::string, std::string> directories_;   // dir + "/" + UPPER -> spelling
+  std::unordered_map<std::string, std::string> renamed_away_;  // dir + "/" + UPPER -> spelling
+  std::unordered_set<std::string> swept_;        // directories cleared of leftovers in this run
+  std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files
   int listings_read_ = 0;
 };
 

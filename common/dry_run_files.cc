@@ -239,13 +239,92 @@ int DryRunFiles::SyncDirectoryOf(const std::string& name) {
   return entry.error == kOk ? kOk : Fail("sync the directory of", name, entry, entry.error, "");
 }
 
-void DryRunFiles::CopyAttributes(FileHandle from, FileHandle to) {
+void DryRunFiles::CopyOwner(FileHandle, FileHandle) {}
+
+void DryRunFiles::CopyMode(FileHandle from, FileHandle to) {
   auto source = handles_.find(from);
   auto target = handles_.find(to);
   if (source == handles_.end() || target == handles_.end()) return;
   auto node = nodes_.find(target->second.key);
   if (node != nodes_.end() && node->second.content == target->second.content)
     node->second.read_only = source->second.read_only;
+}
+
+DosResult<FileHandle> DryRunFiles::LockDirectoryOf(const std::string& name, bool) {
+  const DiskEntry entry = disk_.Look(name);
+  if (entry.error != kOk) return {-1, Fail("lock the directory of", name, entry, entry.error, "")};
+  return {next_handle_++, kOk};
+}
+
+void DryRunFiles::UnlockDirectory(FileHandle) {}
+
+DosResult<TemporaryFile> DryRunFiles::CreateTemporaryFor(const std::string& name) {
+  const DiskEntry entry = Look(name);
+  if (entry.error != kOk)
+    return {{}, Fail("create the new list for", name, entry, entry.error, "")};
+  if (!entry.directory_writable) {
+    return {{}, Fail("create the new list for", name, entry, kAccessDenied, std::strerror(EACCES))};
+  }
+  // Kept apart from every name of the disk, and from the report: it is no file a sysop sees.
+  const std::string key = "?new " + entry.key + ".tik-" + std::to_string(++temporaries_);
+  Node& node = nodes_[key];
+  node.state = Node::kFile;
+  node.content = std::make_shared<std::string>();
+  Handle handle;
+  handle.content = node.content;
+  handle.key = key;
+  handles_[next_handle_] = std::move(handle);
+  return {{next_handle_++, key}, kOk};
+}
+
+int DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+  auto made = nodes_.find(temporary);
+  const DiskEntry target = Look(name);
+  if (target.error != kOk) return Fail("replace", name, target, target.error, "");
+  if (made == nodes_.end()) return Fail("replace", name, target, kFileNotFound, "no new list");
+  if (target.kind == DiskEntry::kDirectory)
+    return Fail("replace", name, target, kAccessDenied, "a directory, not a file");
+  Node node = std::move(made->second);
+  nodes_.erase(made);
+  Touch(name, target) = std::move(node);
+  return kOk;
+}
+
+int DryRunFiles::Remove(const std::string& name) {
+  auto made = nodes_.find(name);
+  if (made != nodes_.end() && name.rfind("?new ", 0) == 0) {
+    nodes_.erase(made);
+    return kOk;
+  }
+  const DiskEntry entry = Look(name);
+  if (entry.error != kOk) return Fail("remove", name, entry, entry.error, "");
+  if (entry.kind == DiskEntry::kNone)
+    return Fail("remove", name, entry, kFileNotFound, std::strerror(ENOENT));
+  if (entry.kind == DiskEntry::kDirectory)
+    return Fail("remove", name, entry, kAccessDenied, "a directory, not a file");
+  Node& node = Touch(name, entry);
+  node.state = Node::kGone;
+  node.content.reset();
+  return kOk;
+}
+
+int DryRunFiles::Link(const std::string& from, const std::string& to) {
+  const DiskEntry source = Look(from);
+  if (source.error != kOk) return Fail("link", from, source, source.error, "");
+  if (source.kind == DiskEntry::kNone)
+    return Fail("link", from, source, kFileNotFound, std::strerror(ENOENT));
+  if (source.kind == DiskEntry::kDirectory)
+    return Fail("link", from, source, kAccessDenied, "a directory, not a file");
+  const DiskEntry target = Look(to);
+  if (target.error != kOk) return Fail("link", from, target, target.error, "");
+  if (target.kind != DiskEntry::kNone)
+    return Fail("link", from, source, kAccessDenied, "the new name is taken");
+  if (!target.directory_writable)
+    return Fail("link", from, source, kAccessDenied, std::strerror(EACCES));
+  // The second name holds what the first one holds now, in memory or on the disk.
+  const Node named = Touch(from, source);
+  Touch(to, target) = named;
+  return kOk;
 }
 
 bool DryRunFiles::ReadDisk(const std::string& name, std::string& content) {

@@ -29,7 +29,16 @@ class DryRunFiles final : public DosFiles {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
-  void CopyAttributes(FileHandle from, FileHandle to) override;
+  // Owners are the disk's business: nothing to keep in memory.
+  void CopyOwner(FileHandle from, FileHandle to) override;
+  void CopyMode(FileHandle from, FileHandle to) override;
+  // No lock is taken: the disk is only read, and what killed runs left on it stays there.
+  DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
+  void UnlockDirectory(FileHandle lock) override;
+  DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
+  int ReplaceWith(const std::string& temporary, const std::string& name) override;
+  int Remove(const std::string& name) override;
+  int Link(const std::string& from, const std::string& to) override;
   // The sysop's own input (the log, AREAS.CTL) is read from the disk as it stands.
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
@@ -74,6 +83,7 @@ class DryRunFiles final : public DosFiles {
   std::map<std::string, Node> nodes_;
   std::map<std::string, Origin> origins_;
   std::vector<std::string> order_;  // keys in the order the run first touched them
+  int temporaries_ = 0;             // new lists made under temporary names so far
   std::map<FileHandle, Handle> handles_;
   FileHandle next_handle_ = 1 << 20;  // far from the disk's own numbers
 };

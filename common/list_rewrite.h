@@ -1,5 +1,9 @@
-// The one place where a FILES.BBS list is rewritten through its backup FILES.BAK, so that
-// whatever fails, the list stands whole under its own name: as it was, or fully rewritten.
+// The one place where a FILES.BBS list is rewritten, so that whatever fails, and whenever the
+// machine stops, the list stands whole under its own name: as it was, or fully rewritten.
+//
+// The new list is written under a temporary name beside the old one and put on the disk; the
+// old list gets its second name FILES.BAK; then the new list is renamed over the old one, which
+// is the moment of change. The caller holds the directory's lock (directory_lock.h) throughout.
 #pragma once
 
 #include <functional>
@@ -12,23 +16,31 @@ namespace tik {
 
 // The error stop address of each step of a rewrite, owned by the program that calls it.
 struct RewriteSites {
-  CodeAddress open_backup;
-  CodeAddress create;
-  CodeAddress read;
-  CodeAddress write;
-  CodeAddress sync;
-  CodeAddress close_new;
-  CodeAddress close_old;
-  CodeAddress sync_directory;
+  CodeAddress open_list;       // opening the old list, when the rewrite opens it
+  CodeAddress create;          // making the new list under its temporary name
+  CodeAddress read;            // reading the old list
+  CodeAddress write;           // writing the new list
+  CodeAddress sync;            // putting the new list on the disk
+  CodeAddress close_new;       // closing the new list
+  CodeAddress keep_backup;     // giving the old list the name FILES.BAK (a link, or a copy)
+  CodeAddress sync_backup;     // putting FILES.BAK on the disk before the list changes
+  CodeAddress replace;         // renaming the new list over the old one
+  CodeAddress sync_directory;  // putting that rename on the disk
+  CodeAddress close_old;       // closing the old list
+  CodeAddress heap;            // out of memory during the rewrite
 };
 
 struct ListRewrite {
   std::string list_name;    // the list, "PATH" + "FILES.BBS"
-  std::string backup_name;  // "PATH" + "FILES.BAK", which holds the old list now
-  // The old list open for reading under the backup name, or -1 to open it here.
+  std::string backup_name;  // "PATH" + "FILES.BAK", which must not exist
+  // The old list open for reading under `list_name`, or -1 to open it here. Closed here.
   FileHandle old_list = -1;
-  // Runs after the old list is open and before the new one is created (a console line).
-  std::function<void()> before_create;
+  // Whether FILES.BAK must hold the old list afterwards. Then, where the file system keeps no
+  // hard links, it is a copy of the old list put on the disk before the list changes; otherwise
+  // the old list has that second name only where a link makes it.
+  bool keep_backup = false;
+  // Runs once the new list is made, before its first line is written (a console line).
+  std::function<void()> announce;
   // Called on every line, in order, before it is written to the new list.
   std::function<void(std::string&)> fix;
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
@@ -39,15 +51,16 @@ struct ListRewrite {
   std::string may_change_first;
 };
 
-// Called right after the old list was renamed to `backup_name`: creates the new list with the
-// old one's owner and permissions, copies every line through `fix` with its own line end (at
-// least one line: an empty list comes back as one empty line ended by CR LF; nothing after a
-// Ctrl-Z is copied), puts the new list and its directory entry on the disk, and closes both
-// files. The backup is left in place.
+// Rewrites `job.list_name`: writes a new list with the old one's owner and group, copying every
+// line through `fix` with its own line end (at least one line: an empty list comes back as one
+// empty line ended by CR LF; nothing after a Ctrl-Z is copied), gives it the old list's
+// permission bits, puts it on the disk, makes
+// FILES.BAK a second name of the old list (see `keep_backup`), renames the new list over the old
+// one and puts that on the disk, and closes both. Returns whether FILES.BAK holds the old list.
 //
-// When anything fails before the new list is complete and on disk, the partial new list is
-// erased and the backup renamed back to `list_name` (as far as the disk allows), then the
-// `IoErrorStop` goes on to the top of the program.
-void RewriteFromBackup(DosFiles& files, ListRewrite& job, const RewriteSites& sites);
+// When anything fails before the rename (a read that finds the list shorter than it was when
+// opened, a full disk, out of memory: error stop 203), the new list and FILES.BAK are removed
+// and the old list stands as it was; then the `IoErrorStop` goes on to the top of the program.
+bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites);
 
 }  // namespace tik

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <new>
 
 namespace tik {
 
@@ -9,7 +10,20 @@ namespace {
 
 volatile std::sig_atomic_t g_break_requested = 0;
 
+// Where an out-of-memory stop outside a list's rewrite is reported.
+constexpr CodeAddress kHeapOverflowAt{0x0001, 0x0004};
+
 extern "C" void OnStopSignal(int) { g_break_requested = 1; }
+
+int ErrorStop(Console& console, Diagnostics& diagnostics, const IoErrorStop& stop) {
+  try {
+    console.WriteLine(RuntimeErrorLine(stop));
+  } catch (...) {
+    // The console itself failed: the exit code and standard error still tell.
+  }
+  diagnostics.Line(RuntimeErrorDiagnostic(stop));
+  return stop.code;
+}
 
 }  // namespace
 
@@ -74,7 +88,9 @@ void InstallStopSignals() {
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  // No restart: a stop must end a wait for another run's lock. Every read and write of the
+  // programs goes on by itself after an interruption.
+  action.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
@@ -98,13 +114,10 @@ int RunProgram(Console& console, const std::function<void()>& body, Diagnostics&
   } catch (const BreakStop&) {
     return 255;
   } catch (const IoErrorStop& stop) {
-    try {
-      console.WriteLine(RuntimeErrorLine(stop));
-    } catch (const IoErrorStop&) {
-      // The console itself failed: the exit code and standard error still tell.
-    }
-    diagnostics.Line(RuntimeErrorDiagnostic(stop));
-    return stop.code;
+    return ErrorStop(console, diagnostics, stop);
+  } catch (const std::bad_alloc&) {
+    // The memory the failed request would have taken is free again for the lines.
+    return ErrorStop(console, diagnostics, IoErrorStop{kHeapOverflow, kHeapOverflowAt});
   }
 }
 

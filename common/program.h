@@ -36,8 +36,9 @@ std::string SummaryHead(int exit_code, bool dry_run);
 const char* PackageVersion();
 
 // Makes Ctrl-C, SIGTERM and SIGHUP ask for a stop instead of killing the program, so that a list
-// being rewritten is always finished first; ignores SIGPIPE (a console write that fails then
-// reaches the error stop) and SIGXFSZ (a file size limit then fails the write, code 101).
+// being rewritten is always finished first, and cut a wait for another run short; ignores SIGPIPE
+// (a console write that fails then reaches the error stop) and SIGXFSZ (a file size limit then
+// fails the write, code 101).
 void InstallStopSignals();
 
 // Throws `BreakStop` when a stop was asked for. Called only where no list is half written.
@@ -49,7 +50,8 @@ void ClearBreak();
 
 // Runs `body` and returns the program's exit code: 0 when it returns, 6 after the usage text,
 // 255 after a break, the error number after an input/output error stop, whose line is then
-// written to `console` as the last line, and told to `diagnostics` with what failed.
+// written to `console` as the last line, and told to `diagnostics` with what failed. Out of
+// memory is the error stop 203.
 int RunProgram(Console& console, const std::function<void()>& body,
                Diagnostics& diagnostics = NoDiagnostics());
 

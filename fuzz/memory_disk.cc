@@ -61,4 +61,27 @@ int MemoryDisk::Rename(const std::string& from, const std::string& to) {
   return kOk;
 }
 
+DosResult<TemporaryFile> MemoryDisk::CreateTemporaryFor(const std::string& name) {
+  const std::string temporary = "." + name + ".tik-1";
+  DosResult<FileHandle> made = Create(temporary);
+  return {{made.value, temporary}, made.error};
+}
+
+int MemoryDisk::ReplaceWith(const std::string& temporary, const std::string& name) {
+  auto found = files_.find(temporary);
+  if (found == files_.end()) return kFileNotFound;
+  files_[name] = std::move(found->second);
+  files_.erase(temporary);
+  return kOk;
+}
+
+// A copy: the fuzz targets never change a file that has two names.
+int MemoryDisk::Link(const std::string& from, const std::string& to) {
+  if (files_.count(to) > 0) return kAccessDenied;
+  auto found = files_.find(from);
+  if (found == files_.end()) return kFileNotFound;
+  files_[to] = found->second;
+  return kOk;
+}
+
 }  // namespace tik::fuzzing

@@ -29,6 +29,7 @@ class MemoryDisk : public DosFiles {
   void OpenAnyName() { open_any_ = true; }
 
   int opens() const { return opens_; }
+  std::size_t files() const { return files_.size(); }
   int reads() const { return reads_; }
 
   DosResult<FileHandle> OpenRead(const std::string& name) override;
@@ -41,7 +42,16 @@ class MemoryDisk : public DosFiles {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override { return files_.count(name) > 0; }
   int SyncDirectoryOf(const std::string&) override { return kOk; }
-  void CopyAttributes(FileHandle, FileHandle) override {}
+  void CopyOwner(FileHandle, FileHandle) override {}
+  void CopyMode(FileHandle, FileHandle) override {}
+  DosResult<FileHandle> LockDirectoryOf(const std::string&, bool) override { return {1, kOk}; }
+  void UnlockDirectory(FileHandle) override {}
+  DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
+  int ReplaceWith(const std::string& temporary, const std::string& name) override;
+  int Remove(const std::string& name) override {
+    return files_.erase(name) > 0 ? kOk : kFileNotFound;
+  }
+  int Link(const std::string& from, const std::string& to) override;
 
  private:
   struct Handle {

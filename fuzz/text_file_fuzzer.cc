@@ -1,7 +1,8 @@
 // Reading a list or a log, whatever sizes the disk hands the bytes out in and whichever way each
 // line is taken (copied, viewed in the buffer, or passed on as a block), and rewriting a list
-// through FILES.BAK: the lines must be exactly those the bytes hold, and the new list exactly
-// those lines, each changed or not, each with the line end it is written back with.
+// while keeping the old one as FILES.BAK: the lines must be exactly those the bytes hold, and the
+// new list exactly those lines, each changed or not, each with the line end it is written back
+// with.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -19,8 +20,20 @@ namespace {
 
 constexpr CodeAddress kRead{0x0002, 0x0010};
 constexpr CodeAddress kWrite{0x0002, 0x0020};
-constexpr RewriteSites kSites{{0x0003, 0x01}, {0x0003, 0x02}, kRead,          kWrite,
-                              {0x0003, 0x05}, {0x0003, 0x06}, {0x0003, 0x07}, {0x0003, 0x08}};
+constexpr RewriteSites kSites{
+    .open_list = {0x0003, 0x01},
+    .create = {0x0003, 0x02},
+    .read = kRead,
+    .write = kWrite,
+    .sync = {0x0003, 0x05},
+    .close_new = {0x0003, 0x06},
+    .keep_backup = {0x0003, 0x07},
+    .sync_backup = {0x0003, 0x08},
+    .replace = {0x0003, 0x09},
+    .sync_directory = {0x0003, 0x0A},
+    .close_old = {0x0003, 0x0B},
+    .heap = {0x0003, 0x0C},
+};
 constexpr char kCtrlZ = 26;
 
 struct Line {
@@ -188,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // The rewrite of a list through FILES.BAK, lines that may change marked.
+  // The rewrite of a list, the old one kept as FILES.BAK, lines that may change marked.
   const std::vector<Line> lines = ExpectedLines(bytes, std::string::npos, true);
   std::string want;
   for (const Line& line : lines) {
@@ -197,21 +210,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     want.append(text).append(line.end);
   }
   MemoryDisk disk;
-  disk.Put("FILES.BAK", bytes);
+  disk.Put("FILES.BBS", bytes);
   disk.SetReadSizes(sizes);
   disk.FailRead(fail_read, kReadError);
   ListRewrite job;
   job.list_name = "FILES.BBS";
   job.backup_name = "FILES.BAK";
+  job.keep_backup = true;
   job.fix = [&](std::string& line) { Mark(r, line); };
   if (may_change_known) job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
   try {
-    RewriteFromBackup(disk, job, kSites);
+    RewriteList(disk, job, kSites);
   } catch (const IoErrorStop& stop) {
     Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the rewrite");
     Require(
         disk.Exists("FILES.BBS") && disk.Content("FILES.BBS") == bytes && !disk.Exists("FILES.BAK"),
-        "a failed rewrite puts the old list back whole under its own name");
+        "a failed rewrite leaves the old list whole under its own name, and nothing beside it");
+    Require(disk.files() == 1, "the new list made under its temporary name is gone");
     return 0;
   }
   Require(disk.Content("FILES.BBS") == want,

@@ -4,13 +4,19 @@
 // whole number of rewrites, the ones the console reported, and no FILES.BAK is left behind
 // by the download counter.
 //
+// Runs are also killed outright (SIGKILL, as the out-of-memory killer or a power cut would end
+// them): every list must still be whole, and one more run over what was not yet done must leave
+// the board as one run over everything does, with nothing of the killed run left in it.
+//
 // The moments come from a fixed seed, printed so that a failing run can be repeated; the
-// environment variable TIK_BREAK_SEED chooses another.
+// environment variable TIK_BREAK_SEED chooses another, and TIK_KILL_ROUNDS how many runs of each
+// program are killed (15 and 10 by default).
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -321,6 +327,191 @@ TEST(RandomBreakTest, TikflipStopsOnlyBetweenWholeAreas) {
             << " ms each at most: " << stopped << " stopped (255), " << finished
             << " finished first (0)\n";
   RecordProperty("breaks", breaks_sent);
+}
+
+// How many runs are killed: `usual`, or as TIK_KILL_ROUNDS says.
+int KillRounds(int usual) {
+  const char* chosen = std::getenv("TIK_KILL_ROUNDS");
+  return chosen != nullptr ? std::atoi(chosen) : usual;
+}
+
+// The log lines of downloads [from, to) of the board's log.
+std::string LogOf(int from, int to) {
+  std::string log;
+  for (int n = from; n < to; ++n) {
+    const auto [area, entry] = TheBoard().downloads[static_cast<std::size_t>(n)];
+    log += "= 14 Dec 21:05:47 MAX  DL-Z C:\\FILES\\" + AreaDir(area) + "\\" +
+           EntryName(area, entry) + "\r\n";
+  }
+  return log;
+}
+
+// What a killed run left in an area's directory beside its list: "FILES.BAK" or a temporary list.
+std::vector<std::string> BesideTheList(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != "FILES.BBS") names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Starts `command` on the board at `root`, kills it `after` its banner, and returns its console.
+std::string RunAndKill(const fs::path& root, const std::vector<std::string>& command,
+                       Clock::duration after) {
+  ChildProcess child(command, OnBoard(root));
+  child.WaitForLines(2, std::chrono::seconds(30));
+  child.ReadUntil(Clock::now() + after);
+  child.Signal(SIGKILL);
+  child.Wait();
+  return child.output();
+}
+
+TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
+  // A fifth of the log: kills are about the moment, and each round runs it twice.
+  constexpr int kKillDownloads = 400;
+  const std::vector<std::string> command = {TIKLOG_BIN, "C:\\MAX\\MAX.LOG", "0"};
+  const unsigned seed = Seed() + 2;
+  std::cout << "[ kills ] tiklog: seed " << seed << " (TIK_BREAK_SEED + 2)\n";
+  std::mt19937 random(seed);
+  Clock::duration span;
+  {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kStart);
+    WriteFile(scratch.path() / "c/MAX/MAX.LOG", LogOf(0, kKillDownloads));
+    const auto start = Clock::now();
+    ASSERT_EQ(testing::RunChild(command, OnBoard(scratch.path())).exit_code, 0);
+    span = std::min<Clock::duration>(Clock::now() - start, kLongestWait);
+  }
+  std::uniform_int_distribution<long long> moment(0, span.count());
+  int leftovers = 0;
+  int lost_or_cut = 0;
+  const int rounds = KillRounds(15);
+  for (int round = 0; round < rounds; ++round) {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kStart);
+    WriteFile(scratch.path() / "c/MAX/MAX.LOG", LogOf(0, kKillDownloads));
+    const Clock::duration after(moment(random));
+    const std::string console = RunAndKill(scratch.path(), command, after);
+    const int reported = CountLinesStartingWith(console, "Searching for ");
+    SCOPED_TRACE(
+        "killed after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) +
+        " us; " + std::to_string(reported) + " rewrites reported");
+    // The rewrite reported last is either done or not; every earlier one is done.
+    int done = reported;
+    if (reported > 0) {
+      const int area = TheBoard().downloads[static_cast<std::size_t>(reported - 1)].first;
+      const fs::path list = scratch.path() / "c/FILES" / AreaDir(area) / "FILES.BBS";
+      if (ReadFile(list) != ListAfter(area, reported)) done = reported - 1;
+    }
+    for (int area = 0; area < kAreas; ++area) {
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      const bool whole = ReadFile(dir / "FILES.BBS") == ListAfter(area, done);
+      if (!whole) ++lost_or_cut;
+      EXPECT_TRUE(whole) << AreaDir(area) << "'s list is not whole";
+      leftovers += static_cast<int>(BesideTheList(dir).size());
+    }
+    // One more run counts what the killed one did not. Where it works, nothing of the killed
+    // run stays; a FILES.BAK of a finished rewrite that was not yet erased stays where it does not.
+    WriteFile(scratch.path() / "c/MAX/MAX.LOG", LogOf(done, kKillDownloads));
+    const testing::ChildResult next = testing::RunChild(command, OnBoard(scratch.path()));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    std::vector<bool> worked_on(kAreas, false);
+    for (int n = done; n < kKillDownloads; ++n)
+      worked_on[static_cast<std::size_t>(TheBoard().downloads[static_cast<std::size_t>(n)].first)] =
+          true;
+    for (int area = 0; area < kAreas; ++area) {
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == ListAfter(area, kKillDownloads)) << AreaDir(area);
+      const std::vector<std::string> beside = BesideTheList(dir);
+      if (worked_on[static_cast<std::size_t>(area)] || beside.empty()) {
+        EXPECT_EQ(beside, std::vector<std::string>{}) << AreaDir(area);
+      } else {
+        EXPECT_EQ(beside, std::vector<std::string>{"FILES.BAK"}) << AreaDir(area);
+      }
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::cout << "[ kills ] tiklog: " << rounds << " runs of "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
+            << " ms at most killed, each followed by one more run: " << lost_or_cut
+            << " lists lost or cut, " << leftovers << " files left beside the lists\n";
+  RecordProperty("kills", rounds);
+}
+
+TEST(RandomKillTest, TikflipLeavesEveryListWholeAndTheNextRunGoesOn) {
+  const std::vector<std::string> command = {TIKFLIP_BIN, "C:\\MAX", "/S3"};
+  const unsigned seed = Seed() + 3;
+  std::cout << "[ kills ] tikflip: seed " << seed << " (TIK_BREAK_SEED + 3)\n";
+  std::mt19937 random(seed);
+  const Board& board = TheBoard();
+  std::vector<std::string> converted;
+  Clock::duration span;
+  {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kEnd);
+    const auto start = Clock::now();
+    ASSERT_EQ(testing::RunChild(command, OnBoard(scratch.path())).exit_code, 0);
+    span = std::min<Clock::duration>(Clock::now() - start, kLongestWait);
+    for (int area = 0; area < kAreas; ++area)
+      converted.push_back(ReadFile(scratch.path() / "c/FILES" / AreaDir(area) / "FILES.BBS"));
+  }
+  std::uniform_int_distribution<long long> moment(0, span.count());
+  int leftovers = 0;
+  int lost_or_cut = 0;
+  const int rounds = KillRounds(10);
+  for (int round = 0; round < rounds; ++round) {
+    ScratchDir scratch(BoardBase());
+    WriteBoard(scratch.path(), Form::kEnd);
+    const Clock::duration after(moment(random));
+    const std::string console = RunAndKill(scratch.path(), command, after);
+    const int reported = CountLinesStartingWith(console, "       Converting ");
+    SCOPED_TRACE(
+        "killed after " +
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) +
+        " us; " + std::to_string(reported) + " areas reported");
+    // Areas before the last one reported are converted with their old list kept; the last one
+    // is either converted so or as it was; the others as they were.
+    std::string rest = "% Areas the killed run did not convert\r\n";
+    for (int area = 0; area < kAreas; ++area) {
+      const std::size_t a = static_cast<std::size_t>(area);
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      const std::string list = ReadFile(dir / "FILES.BBS");
+      const bool done = list == converted[a];
+      const bool whole =
+          (done && area < reported) || (list == board.end_form_lists[a] && area >= reported - 1);
+      if (!whole) ++lost_or_cut;
+      EXPECT_TRUE(whole) << AreaDir(area) << "'s list is not whole";
+      if (done || fs::exists(dir / "FILES.BAK")) {
+        EXPECT_TRUE(ReadFile(dir / "FILES.BAK") == board.end_form_lists[a])
+            << AreaDir(area) << ": FILES.BAK is not the old list";
+      }
+      for (const std::string& name : BesideTheList(dir)) leftovers += name != "FILES.BAK";
+      if (!done) {
+        rest += "Area " + std::to_string(area) + "\r\n        Download        C:\\FILES\\" +
+                AreaDir(area) + "\\\r\nEnd Area\r\n";
+      }
+    }
+    // One more run converts what the killed one did not.
+    WriteFile(scratch.path() / "c/MAX/AREAS.CTL", rest);
+    const testing::ChildResult next = testing::RunChild(command, OnBoard(scratch.path()));
+    EXPECT_EQ(next.exit_code, 0) << next.output;
+    for (int area = 0; area < kAreas; ++area) {
+      const std::size_t a = static_cast<std::size_t>(area);
+      const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
+      EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == converted[a]) << AreaDir(area);
+      EXPECT_TRUE(ReadFile(dir / "FILES.BAK") == board.end_form_lists[a]) << AreaDir(area);
+      EXPECT_EQ(BesideTheList(dir), std::vector<std::string>{"FILES.BAK"}) << AreaDir(area);
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
+  std::cout << "[ kills ] tikflip: " << rounds << " runs of "
+            << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
+            << " ms at most killed, each followed by one more run: " << lost_or_cut
+            << " lists lost or cut, " << leftovers << " files left beside the lists\n";
+  RecordProperty("kills", rounds);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Runs a built program as a child process, as the sysop's shell or scheduler would: in its own
 // working directory, with the drive mapping in its environment (added to the test's or as the
-// whole of it), optionally under a file size limit or as an ordinary user, with its console
-// collected from standard output and, when asked, its standard error apart.
+// whole of it), optionally under a file size or memory limit or as an ordinary user, with its
+// console collected from standard output and, when asked, its standard error apart.
 #pragma once
 
 #include <fcntl.h>
@@ -32,6 +32,7 @@ struct ChildOptions {
   bool only_env = false;
   bool capture_errors = false;     // collect standard error apart; else it goes to the test's
   long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes; -1 for none
+  long long memory_limit = -1;     // RLIMIT_AS in bytes; -1 for none
   int uid = -1;                    // run as this user and group (the test must be root); -1 to keep
 };
 
@@ -78,6 +79,11 @@ class ChildProcess {
         rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                      static_cast<rlim_t>(options.file_size_limit)};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+      }
+      if (options.memory_limit >= 0) {
+        rlimit limit{static_cast<rlim_t>(options.memory_limit),
+                     static_cast<rlim_t>(options.memory_limit)};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
       }
       if (options.uid >= 0) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(static_cast<gid_t>(options.uid)) != 0 ||

@@ -234,6 +234,150 @@ TEST_F(PosixDosFilesTest, CreateReplacesSymbolicLinkNotItsTarget) {
   }
 }
 
+// A hard link is a file with two names: creating over one of them must leave the other's bytes.
+TEST_F(PosixDosFilesTest, CreateReplacesHardLinkNotItsOtherName) {
+  struct Case {
+    const char* name;
+    const char* other;  // the other name of FILES.BAK's file
+  };
+  const Case cases[] = {
+      {"LinkToFileOutsideTheBoard", "target"},
+      {"LinkToTheList", "d/upload/FILES.BBS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Host("d/upload/FILES.BAK"));
+    Put(c.other, "precious");
+    fs::create_hard_link(Host(c.other), Host("d/upload/FILES.BAK"));
+    PosixDosFiles disk = Disk();
+    WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "new");
+    EXPECT_EQ(Get("d/upload/FILES.BAK"), "new");
+    EXPECT_EQ(Get(c.other), "precious");
+  }
+}
+
+// The old list is read as it was when it was opened: what was appended later is not read, and a
+// list cut under the reader is a read error, never a short list.
+TEST_F(PosixDosFilesTest, ReadSeesTheFileAsItWasWhenOpened) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> change;
+    std::string rest;  // read after the change
+    int error;         // of the read after the rest
+  };
+  const Case cases[] = {
+      {"appended to", [](const std::string& path) { std::ofstream(path, std::ios::app) << "ABC"; },
+       "456789", kOk},
+      {"cut short", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 6), 0); },
+       "45", kReadError},
+      {"emptied", [](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 0), 0); }, "",
+       kReadError},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("d/upload/FILES.BBS", "0123456789");
+    PosixDosFiles disk = Disk();
+    DosResult<FileHandle> file = disk.OpenRead("D:\\UPLOAD\\FILES.BBS");
+    ASSERT_TRUE(file.ok());
+    char buffer[64];
+    DosResult<std::size_t> got = disk.Read(file.value, buffer, 4);
+    ASSERT_EQ(std::string(buffer, got.value), "0123");
+    c.change(Host("d/upload/FILES.BBS"));
+    std::string rest;
+    for (;;) {
+      got = disk.Read(file.value, buffer, sizeof buffer);
+      if (!got.ok() || got.value == 0) break;
+      rest.append(buffer, got.value);
+    }
+    EXPECT_EQ(rest, c.rest);
+    EXPECT_EQ(got.error, c.error);
+    EXPECT_EQ(disk.Close(file.value), kOk);
+  }
+}
+
+TEST_F(PosixDosFilesTest, DirectoryLockKeepsOtherRunsOut) {
+  Put("d/upload/FILES.BBS", "list");
+  PosixDosFiles first = Disk();
+  PosixDosFiles second = Disk();
+  DosResult<FileHandle> held = first.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", false);
+  ASSERT_TRUE(held.ok()) << held.error;
+  // Another spelling of the same directory is the same directory.
+  EXPECT_EQ(second.LockDirectoryOf("d:\\Upload\\files.bak", false).error, kLockViolation);
+  EXPECT_EQ(second.LockDirectoryOf("D:\\NONE\\FILES.BBS", false).error, kPathNotFound);
+  first.UnlockDirectory(held.value);
+  DosResult<FileHandle> next = second.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", true);
+  ASSERT_TRUE(next.ok()) << next.error;
+  second.UnlockDirectory(next.value);
+  // The lock is the directory's own: no file appears beside the list.
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BBS"}));
+}
+
+TEST_F(PosixDosFilesTest, LockRemovesWhatKilledRunsLeftAndNothingElse) {
+  const std::vector<std::string> leftovers = {".FILES.BBS.tik-4242", ".files.bbs.tik-1",
+                                              ".FILES.BAK.tik-77"};
+  std::vector<std::string> kept = {"FILES.BBS",        ".FILES.BBS.tik-", ".FILES.BBS.tik-12a",
+                                   "FILES.BBS.tik-5",  ".tik-5",          ".FILES.BBS.tik-8.old",
+                                   ".FILES.BBS.tik-9", ".LINK.tik-3"};
+  for (const std::string& name : leftovers) Put("d/upload/" + name, "cut list");
+  for (const std::string& name : kept) {
+    if (name == ".FILES.BBS.tik-9") {
+      fs::create_directory(Host("d/upload/" + name));
+    } else if (name == ".LINK.tik-3") {
+      fs::create_symlink(Host("d/upload/FILES.BBS"), Host("d/upload/" + name));
+    } else {
+      Put("d/upload/" + name, "kept");
+    }
+  }
+  PosixDosFiles disk = Disk();
+  DosResult<FileHandle> lock = disk.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", false);
+  ASSERT_TRUE(lock.ok());
+  disk.UnlockDirectory(lock.value);
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(Entries("d/upload"), kept);
+}
+
+TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
+  Put("d/upload/files.bbs", "old");
+  fs::create_directories(Host("d/upload/FILES.DIR"));
+  PosixDosFiles disk = Disk();
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok()) << made.error;
+  const std::string leaf = fs::path(made.value.name).filename().string();
+  EXPECT_EQ(leaf, ".FILES.BBS.tik-" + std::to_string(::getpid()));
+  EXPECT_EQ(fs::path(made.value.name).parent_path(), fs::path(Host("d/upload")));
+  EXPECT_EQ(disk.Write(made.value.file, "new", 3), kOk);
+  EXPECT_EQ(disk.Close(made.value.file), kOk);
+  EXPECT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.DIR"), kAccessDenied);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS"), kOk);
+  // The list keeps its host spelling, and nothing is left beside it.
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.DIR", "files.bbs"}));
+  EXPECT_EQ(Get("d/upload/files.bbs"), "new");
+
+  // A new list that is not to be used goes, read-only or not.
+  made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok());
+  ASSERT_EQ(::fchmod(made.value.file, 0444), 0);
+  EXPECT_EQ(disk.Close(made.value.file), kOk);
+  EXPECT_EQ(disk.Remove(made.value.name), kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.DIR", "files.bbs"}));
+}
+
+TEST_F(PosixDosFilesTest, LinkGivesTheOldListASecondName) {
+  Put("d/upload/files.bbs", "old", 0444);
+  PosixDosFiles disk = Disk();
+  ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+  EXPECT_EQ(fs::hard_link_count(Host("d/upload/FILES.BAK")), 2u);
+  EXPECT_EQ(Get("d/upload/FILES.BAK"), "old");
+  // Never over an existing name.
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\files.bak"), kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"), kFileNotFound);
+  // Taken back whatever its attributes; the list keeps its bytes.
+  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK"), kOk);
+  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK"), kFileNotFound);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"files.bbs"}));
+  EXPECT_EQ(Get("d/upload/files.bbs"), "old");
+}
+
 TEST_F(PosixDosFilesTest, ReadOnlyFileCannotBeCreatedOverOrErased) {
   // Whoever runs the program, root included: no write bit means read-only, as on DOS.
   struct Case {
@@ -385,9 +529,10 @@ struct stat PosixDosFilesTest::NewListAfterCopy(const std::string& from) {
   DosResult<FileHandle> old_list = disk.OpenRead("D:\\UPLOAD\\" + from);
   DosResult<FileHandle> new_list = disk.Create("D:\\UPLOAD\\FILES.NEW");
   EXPECT_TRUE(old_list.ok() && new_list.ok());
-  disk.CopyAttributes(old_list.value, new_list.value);
-  // The list is written after its attributes are set: a read-only list still gets its lines.
+  // Owner first, then the data, then the mode, as a rewrite does.
+  disk.CopyOwner(old_list.value, new_list.value);
   EXPECT_EQ(disk.Write(new_list.value, "data", 4), kOk);
+  disk.CopyMode(old_list.value, new_list.value);
   disk.Close(old_list.value);
   disk.Close(new_list.value);
   EXPECT_EQ(Get("d/upload/FILES.NEW"), "data");

@@ -1,7 +1,10 @@
 #include "tests/fake_dos_files.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/toolkit.h"
 
@@ -25,6 +28,16 @@ std::string FakeDosFiles::DirectoryOf(const std::string& normal) {
   return normal.substr(0, cut);
 }
 
+bool FakeDosFiles::IsTemporary(const std::string& name) {
+  const std::size_t cut = name.find_last_of("\\:");
+  const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+  const std::size_t mark = leaf.rfind(".TIK-");
+  if (leaf.empty() || leaf[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  return mark + 5 < leaf.size() &&
+         std::all_of(leaf.begin() + static_cast<long>(mark + 5), leaf.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
   if (dir.empty() || dir == "\\") return true;
   if (dir.size() <= 3 && dir[1] == ':') return true;
@@ -34,7 +47,9 @@ bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
 void FakeDosFiles::AddDirectory(const std::string& name) { directories_.insert(Normal(name)); }
 
 void FakeDosFiles::AddFile(const std::string& name, const std::string& content, bool read_only) {
-  files_[Normal(name)] = std::make_shared<File>(File{content, read_only});
+  auto file = std::make_shared<File>(File{content, content, read_only});
+  files_[Normal(name)] = file;
+  on_disk_[Normal(name)] = file;
 }
 
 bool FakeDosFiles::HasFile(const std::string& name) const { return files_.count(Normal(name)) > 0; }
@@ -55,6 +70,11 @@ std::map<std::string, std::string> FakeDosFiles::Snapshot() const {
   return all;
 }
 
+bool FakeDosFiles::ReadOnly(const std::string& name) const {
+  auto found = files_.find(Normal(name));
+  return found != files_.end() && found->second->read_only;
+}
+
 void FakeDosFiles::FailCall(DosOp op, int nth, int code) {
   fail_op_ = op;
   fail_nth_ = nth;
@@ -68,11 +88,57 @@ void FakeDosFiles::FailOperation(int nth, int code) {
 }
 
 int FakeDosFiles::Enter(DosOp op, const std::string& what) {
+  if (before_operation_) before_operation_();
+  if (cut_before_ > 0 && operation_count() + 1 == cut_before_) TakePictures();
   calls_.push_back(std::string(DosOpName(op)) + " " + what);
   ops_.push_back(op);
   int nth = fail_op_ ? ++op_counts_[op] : operation_count();
-  if (fail_nth_ > 0 && nth == fail_nth_ && (!fail_op_ || *fail_op_ == op)) return fail_code_;
+  if (fail_nth_ > 0 && nth == fail_nth_ && (!fail_op_ || *fail_op_ == op)) {
+    if (fail_code_ == kHeapOverflow) throw std::bad_alloc();
+    return fail_code_;
+  }
   return kOk;
+}
+
+void FakeDosFiles::SetEntry(const std::string& name, std::shared_ptr<File> file) {
+  if (file) {
+    files_[name] = file;
+  } else {
+    files_.erase(name);
+  }
+  pending_.push_back({name, std::move(file)});
+}
+
+void FakeDosFiles::TakePictures() {
+  images_.clear();
+  std::map<std::string, std::shared_ptr<File>> entries = on_disk_;
+  for (std::size_t kept = 0;; ++kept) {
+    Image image;
+    image.directories = directories_;
+    for (const auto& [name, file] : entries) {
+      image.files[name] = file->on_disk;
+      if (file->read_only) image.read_only.insert(name);
+    }
+    images_.push_back(std::move(image));
+    if (kept == pending_.size()) break;
+    const EntryChange& change = pending_[kept];
+    if (change.file) {
+      entries[change.name] = change.file;
+    } else {
+      entries.erase(change.name);
+    }
+  }
+}
+
+void FakeDosFiles::Load(const Image& image) {
+  files_.clear();
+  on_disk_.clear();
+  pending_.clear();
+  handles_.clear();
+  locks_.clear();
+  directories_ = image.directories;
+  for (const auto& [name, content] : image.files)
+    AddFile(name, content, image.read_only.count(name));
 }
 
 DosResult<FileHandle> FakeDosFiles::OpenRead(const std::string& name) {
@@ -83,7 +149,7 @@ DosResult<FileHandle> FakeDosFiles::OpenRead(const std::string& name) {
     if (directories_.count(normal)) return {-1, kAccessDenied};
     return {-1, DirectoryExists(DirectoryOf(normal)) ? kFileNotFound : kPathNotFound};
   }
-  handles_[next_handle_] = Handle{found->second, 0};
+  handles_[next_handle_] = Handle{found->second, 0, found->second->content.size(), true};
   return {next_handle_++, kOk};
 }
 
@@ -92,10 +158,12 @@ DosResult<FileHandle> FakeDosFiles::Create(const std::string& name) {
   if (int code = Enter(DosOp::kCreate, normal)) return {-1, code};
   if (!DirectoryExists(DirectoryOf(normal))) return {-1, kPathNotFound};
   if (directories_.count(normal)) return {-1, kAccessDenied};
-  auto& file = files_[normal];
-  if (file && file->read_only) return {-1, kAccessDenied};
-  file = std::make_shared<File>();
-  handles_[next_handle_] = Handle{file, 0};
+  auto found = files_.find(normal);
+  if (found != files_.end() && found->second->read_only) return {-1, kAccessDenied};
+  // A new file under the name: one that had it, under other names too, keeps its bytes.
+  auto file = std::make_shared<File>();
+  SetEntry(normal, file);
+  handles_[next_handle_] = Handle{file, 0, 0, false};
   return {next_handle_++, kOk};
 }
 
@@ -104,8 +172,13 @@ DosResult<std::size_t> FakeDosFiles::Read(FileHandle h, char* buffer, std::size_
   auto found = handles_.find(h);
   if (found == handles_.end()) return {0, kFileNotOpen};
   Handle& handle = found->second;
-  std::size_t n = std::min(size, handle.file->content.size() - handle.pos);
-  std::memcpy(buffer, handle.file->content.data() + handle.pos, n);
+  const std::string& content = handle.file->content;
+  const std::size_t end = handle.reading ? handle.size_at_open : content.size();
+  if (handle.pos >= end) return {0, kOk};
+  // Shrunk under the reader: the bytes it was opened with are not all there.
+  if (handle.pos >= content.size()) return {0, kReadError};
+  std::size_t n = std::min({size, end - handle.pos, content.size() - handle.pos});
+  std::memcpy(buffer, content.data() + handle.pos, n);
   handle.pos += n;
   return {n, kOk};
 }
@@ -120,14 +193,16 @@ int FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
 
 int FakeDosFiles::Sync(FileHandle h) {
   if (int code = Enter(DosOp::kSync, std::to_string(h))) return code;
-  return handles_.count(h) ? kOk : kFileNotOpen;
+  auto found = handles_.find(h);
+  if (found == handles_.end()) return kFileNotOpen;
+  found->second.file->on_disk = found->second.file->content;
+  return kOk;
 }
 
 int FakeDosFiles::Close(FileHandle h) {
-  int code = Enter(DosOp::kClose, std::to_string(h));
   // A failed close still releases the handle, as the host's does.
   bool was_open = handles_.erase(h) > 0;
-  if (code) return code;
+  if (int code = Enter(DosOp::kClose, std::to_string(h))) return code;
   return was_open ? kOk : kFileNotOpen;
 }
 
@@ -139,7 +214,7 @@ int FakeDosFiles::Erase(const std::string& name) {
   if (found == files_.end())
     return DirectoryExists(DirectoryOf(normal)) ? kFileNotFound : kPathNotFound;
   if (found->second->read_only) return kAccessDenied;
-  files_.erase(found);
+  SetEntry(normal, nullptr);
   return kOk;
 }
 
@@ -151,8 +226,9 @@ int FakeDosFiles::Rename(const std::string& from, const std::string& to) {
   if (found == files_.end()) return directories_.count(source) ? kAccessDenied : kFileNotFound;
   if (files_.count(target) || directories_.count(target)) return kAccessDenied;
   if (!DirectoryExists(DirectoryOf(target))) return kPathNotFound;
-  files_[target] = found->second;
-  files_.erase(source);
+  std::shared_ptr<File> file = found->second;
+  SetEntry(target, file);
+  SetEntry(source, nullptr);
   return kOk;
 }
 
@@ -163,14 +239,114 @@ bool FakeDosFiles::Exists(const std::string& name) {
 }
 
 int FakeDosFiles::SyncDirectoryOf(const std::string& name) {
-  return Enter(DosOp::kSyncDirectory, Normal(name));
+  const std::string normal = Normal(name);
+  if (int code = Enter(DosOp::kSyncDirectory, normal)) return code;
+  const std::string dir = DirectoryOf(normal);
+  std::vector<EntryChange> later;
+  for (EntryChange& change : pending_) {
+    if (DirectoryOf(change.name) != dir) {
+      later.push_back(std::move(change));
+    } else if (change.file) {
+      on_disk_[change.name] = change.file;
+    } else {
+      on_disk_.erase(change.name);
+    }
+  }
+  pending_ = std::move(later);
+  return kOk;
 }
 
-void FakeDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
+void FakeDosFiles::CopyOwner(FileHandle, FileHandle) {}
+
+void FakeDosFiles::CopyMode(FileHandle from, FileHandle to) {
   auto source = handles_.find(from);
   auto target = handles_.find(to);
   if (source != handles_.end() && target != handles_.end())
     target->second.file->read_only = source->second.file->read_only;
+}
+
+DosResult<FileHandle> FakeDosFiles::LockDirectoryOf(const std::string& name, bool wait) {
+  const std::string normal = Normal(name);
+  if (int code = Enter(DosOp::kLock, normal)) return {-1, code};
+  const std::string dir = DirectoryOf(normal);
+  if (!DirectoryExists(dir)) return {-1, kPathNotFound};
+  if (locks_.count(dir) > 0) {
+    if (!wait) return {-1, kLockViolation};
+    if (!on_wait_) {
+      ADD_FAILURE() << "a run waits for the lock of " << dir << ", and no other run can go on";
+      return {-1, kPathNotFound};
+    }
+    on_wait_();
+    // Still held: the wait was cut short, as a signal does.
+    if (locks_.count(dir) > 0) return {-1, kLockViolation};
+  }
+  const FileHandle lock = next_handle_++;
+  locks_[dir] = lock;
+  // What a killed run left in the directory goes now.
+  std::vector<std::string> leftovers;
+  for (const auto& [file_name, file] : files_)
+    if (DirectoryOf(file_name) == dir && IsTemporary(file_name)) leftovers.push_back(file_name);
+  for (const std::string& leftover : leftovers) SetEntry(leftover, nullptr);
+  return {lock, kOk};
+}
+
+void FakeDosFiles::UnlockDirectory(FileHandle lock) {
+  for (auto it = locks_.begin(); it != locks_.end(); ++it) {
+    if (it->second == lock) {
+      locks_.erase(it);
+      break;
+    }
+  }
+  Enter(DosOp::kUnlock, std::to_string(lock));
+}
+
+DosResult<TemporaryFile> FakeDosFiles::CreateTemporaryFor(const std::string& name) {
+  const std::string normal = Normal(name);
+  if (int code = Enter(DosOp::kCreateTemporary, normal)) return {{}, code};
+  if (!DirectoryExists(DirectoryOf(normal))) return {{}, kPathNotFound};
+  const std::size_t cut = normal.find_last_of("\\:");
+  const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
+  const std::string prefix = cut == std::string::npos ? "" : normal.substr(0, cut + 1);
+  const std::string temporary = prefix + "." + leaf + ".TIK-" + std::to_string(next_temporary_++);
+  auto file = std::make_shared<File>();
+  SetEntry(temporary, file);
+  handles_[next_handle_] = Handle{file, 0, 0, false};
+  return {{next_handle_++, temporary}, kOk};
+}
+
+int FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+  const std::string target = Normal(name);
+  if (int code = Enter(DosOp::kReplace, temporary + " " + target)) return code;
+  auto found = files_.find(temporary);
+  if (found == files_.end()) return kFileNotFound;
+  if (directories_.count(target)) return kAccessDenied;
+  if (!DirectoryExists(DirectoryOf(target))) return kPathNotFound;
+  std::shared_ptr<File> file = found->second;
+  SetEntry(target, file);
+  SetEntry(temporary, nullptr);
+  return kOk;
+}
+
+int FakeDosFiles::Remove(const std::string& name) {
+  const std::string normal = Normal(name);
+  if (int code = Enter(DosOp::kRemove, normal)) return code;
+  if (directories_.count(normal)) return kAccessDenied;
+  if (files_.count(normal) == 0) return kFileNotFound;
+  SetEntry(normal, nullptr);
+  return kOk;
+}
+
+int FakeDosFiles::Link(const std::string& from, const std::string& to) {
+  const std::string source = Normal(from);
+  const std::string target = Normal(to);
+  if (int code = Enter(DosOp::kLink, source + " " + target)) return code;
+  if (!links_) return kInvalidFunction;
+  auto found = files_.find(source);
+  if (found == files_.end()) return directories_.count(source) ? kAccessDenied : kFileNotFound;
+  if (files_.count(target) || directories_.count(target)) return kAccessDenied;
+  std::shared_ptr<File> file = found->second;
+  SetEntry(target, file);
+  return kOk;
 }
 
 DiskEntry FakeDosFiles::Look(const std::string& name) {

@@ -1,11 +1,18 @@
 // An in-memory disk with DOS semantics and one general fault switch, for tests that must see
-// exactly which files a run leaves behind when any single operation fails.
+// exactly which files a run leaves behind when any single operation fails, when the machine
+// stops at any operation, or when two runs work on it at once.
 //
 // Names are compared case-insensitively with "/" and "\" alike; a file's directory is the part
 // of its name before the last "\" (or ":"), and must exist for a file to be made there. The
 // names "" (the current directory) and "X:" / "X:\" (drive roots) always exist.
+//
+// Like a real disk after a power cut, the fake keeps apart what was put on the disk from what
+// was not: a file's data is on the disk from its last `Sync`, a change of directory entries from
+// the next `SyncDirectoryOf` in that directory. Files and directories a test adds are on the
+// disk at once.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,18 +34,52 @@ class FakeDosFiles : public DosFiles {
   std::optional<std::string> Content(const std::string& name) const;
   // Every file, by normalised name, for comparing a whole disk before and after.
   std::map<std::string, std::string> Snapshot() const;
+  // Whether `name` is read-only.
+  bool ReadOnly(const std::string& name) const;
 
   // Makes call `nth` (1-based) of `op` fail with `code`, without any effect.
   void FailCall(DosOp op, int nth, int code);
-  // Makes the `nth` operation of any kind fail with `code`.
+  // Makes the `nth` operation of any kind fail with `code`, without any effect. The code
+  // `kHeapOverflow` makes it throw `std::bad_alloc` instead, as an allocation inside it would.
   void FailOperation(int nth, int code);
   // What was called, in order ("create D:\UPLOAD\FILES.BAK", ...), and how many calls.
   const std::vector<std::string>& calls() const { return calls_; }
   int operation_count() const { return static_cast<int>(calls_.size()); }
   // The kind of operation number `n` (1-based).
   DosOp operation(int n) const { return ops_[static_cast<std::size_t>(n - 1)]; }
-  // How many files are open now.
+  // How many files are open now, and how many directory locks are held.
   int open_count() const { return static_cast<int>(handles_.size()); }
+  int lock_count() const { return static_cast<int>(locks_.size()); }
+
+  // A file system without hard links (FAT): `Link` fails with 1.
+  void set_links(bool supported) { links_ = supported; }
+
+  // ---- Power cuts ----
+
+  // What the disk holds after a power cut: directories, files with their bytes, and which
+  // files are read-only.
+  struct Image {
+    std::set<std::string> directories;
+    std::map<std::string, std::string> files;
+    std::set<std::string> read_only;
+  };
+  // Takes the pictures of a power cut right before operation `nth` (1-based); the run goes on.
+  void CutPowerBefore(int nth) { cut_before_ = nth; }
+  // The disks a power cut at that moment can leave: the directory entry changes not yet on the
+  // disk are lost, all of them, or all but the first one, two... in the order they were made; a
+  // file holds the data of its last sync. Empty when the run never reached that operation.
+  const std::vector<Image>& power_cut_images() const { return images_; }
+  // Makes this disk the one of `image`, with nothing open or locked.
+  void Load(const Image& image);
+
+  // ---- Two runs at once ----
+
+  // Called before every operation (to let another run go first), and whenever a run waits for
+  // a directory lock another run holds (which must let that run go on). When the lock is still
+  // held after `on_wait`, the wait ends as a signal ends it. Without `on_wait`, a wait fails the
+  // test.
+  void set_before_operation(std::function<void()> hook) { before_operation_ = std::move(hook); }
+  void set_on_wait(std::function<void()> hook) { on_wait_ = std::move(hook); }
 
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
@@ -50,37 +91,67 @@ class FakeDosFiles : public DosFiles {
   int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
-  void CopyAttributes(FileHandle from, FileHandle to) override;
+  void CopyOwner(FileHandle from, FileHandle to) override;
+  void CopyMode(FileHandle from, FileHandle to) override;
+  DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
+  void UnlockDirectory(FileHandle lock) override;
+  DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
+  int ReplaceWith(const std::string& temporary, const std::string& name) override;
+  int Remove(const std::string& name) override;
+  int Link(const std::string& from, const std::string& to) override;
   // Not an operation a run makes on the disk: neither counted nor failed.
   DiskEntry Look(const std::string& name) override;
 
   static std::string Normal(const std::string& name);
+  static std::string DirectoryOf(const std::string& normal);
+  // Whether the normal name `name` is that of a temporary list (".NAME.TIK-n").
+  static bool IsTemporary(const std::string& name);
 
  private:
   struct File {
     std::string content;
+    std::string on_disk;  // the content as of the last sync
     bool read_only = false;
   };
   struct Handle {
     std::shared_ptr<File> file;
     std::size_t pos = 0;
+    std::size_t size_at_open = 0;
+    bool reading = false;
+  };
+  // A change of one directory entry not yet on the disk: `name` now stands for `file`, or for
+  // nothing when `file` is null.
+  struct EntryChange {
+    std::string name;
+    std::shared_ptr<File> file;
   };
 
   // Records the call; returns the injected failure code for it, or kOk.
   int Enter(DosOp op, const std::string& what);
   bool DirectoryExists(const std::string& normal_dir) const;
-  static std::string DirectoryOf(const std::string& normal);
+  // Sets or removes (null `file`) the entry `name`, as a change not yet on the disk.
+  void SetEntry(const std::string& name, std::shared_ptr<File> file);
+  void TakePictures();
 
   std::map<std::string, std::shared_ptr<File>> files_;
+  std::map<std::string, std::shared_ptr<File>> on_disk_;  // the entries as of the last syncs
+  std::vector<EntryChange> pending_;
   std::set<std::string> directories_;
   std::map<FileHandle, Handle> handles_;
+  std::map<std::string, FileHandle> locks_;  // directory -> the lock holding it
   FileHandle next_handle_ = 5;
+  int next_temporary_ = 1;
+  bool links_ = true;
   std::vector<std::string> calls_;
   std::vector<DosOp> ops_;
   std::map<DosOp, int> op_counts_;
   std::optional<DosOp> fail_op_;
   int fail_nth_ = 0;
   int fail_code_ = kOk;
+  int cut_before_ = 0;
+  std::vector<Image> images_;
+  std::function<void()> before_operation_;
+  std::function<void()> on_wait_;
 };
 
 }  // namespace tik::testing

@@ -1,7 +1,11 @@
 // Every file operation of a realistic run fails in turn, with each error that kind of operation
-// can meet. After each such run every FILES.BBS must stand whole, as it was before its rewrite or
-// fully rewritten; the console must end with what failed; nothing but the lists and their
-// FILES.BAK may have changed; and no file may be left open.
+// can meet and with out of memory. After each such run every FILES.BBS must stand whole, as it was
+// before its rewrite or fully rewritten; the console must end with what failed; nothing but the
+// lists and their FILES.BAK may have changed; and no file may be left open nor directory locked.
+//
+// The power goes at every operation of the same runs, too: whatever of the disk's changes had
+// not been put on it is lost, and every FILES.BBS must still be whole; the next run then works
+// as it would on a disk without the temporary lists left behind, and removes them.
 //
 // What a run should leave is derived from clean runs of the same board: the run with the input
 // cut after line i gives every list as it stands after line i's rewrite, and the run without
@@ -52,6 +56,8 @@ struct Outcome {
   std::vector<std::string> calls;
   std::vector<DosOp> ops;
   int open_files = 0;
+  int locks = 0;
+  std::vector<FakeDosFiles::Image> power_cut;  // what a power cut would have left
 };
 
 std::string CrLf(const std::vector<std::string>& lines) {
@@ -85,16 +91,30 @@ class FailingConsole : public Console {
   std::string text_;
 };
 
-// Runs the scenario on `input`, with operation `fail_at` failing with `code`, or the console
-// failing from line `console_fails_from` on.
-Outcome Run(const Scenario& s, const std::vector<std::string>& input, int fail_at = 0,
-            int code = kOk, int console_fails_from = 0) {
+// How a run is disturbed: operation `fail_at` failing with `code` (out of memory for
+// `kHeapOverflow`), the console failing from line `console_fails_from` on, or pictures of a
+// power cut taken right before operation `cut_before`.
+struct Disturbance {
+  int fail_at = 0;
+  int code = kOk;
+  int console_fails_from = 0;
+  int cut_before = 0;
+};
+
+// Runs the scenario on `input`, on a fresh disk or on `image`.
+Outcome Run(const Scenario& s, const std::vector<std::string>& input, const Disturbance& d = {},
+            const FakeDosFiles::Image* image = nullptr) {
   FakeDosFiles files;
-  for (const std::string& dir : s.directories) files.AddDirectory(dir);
-  for (const auto& [name, content] : s.files) files.AddFile(name, content);
-  files.AddFile(s.input_name, CrLf(input));
-  if (fail_at > 0) files.FailOperation(fail_at, code);
-  FailingConsole console(console_fails_from);
+  if (image != nullptr) {
+    files.Load(*image);
+  } else {
+    for (const std::string& dir : s.directories) files.AddDirectory(dir);
+    for (const auto& [name, content] : s.files) files.AddFile(name, content);
+    files.AddFile(s.input_name, CrLf(input));
+  }
+  if (d.fail_at > 0) files.FailOperation(d.fail_at, d.code);
+  if (d.cut_before > 0) files.CutPowerBefore(d.cut_before);
+  FailingConsole console(d.console_fails_from);
   Outcome out;
   out.exit_code = s.program == Program::kTiklog ? tiklog::RunTiklog(s.params, files, console)
                                                 : tikflip::RunTikflip(s.params, files, console);
@@ -106,29 +126,44 @@ Outcome Run(const Scenario& s, const std::vector<std::string>& input, int fail_a
   out.calls = files.calls();
   for (int n = 1; n <= files.operation_count(); ++n) out.ops.push_back(files.operation(n));
   out.open_files = files.open_count();
+  out.locks = files.lock_count();
+  out.power_cut = files.power_cut_images();
   return out;
 }
 
-// The errors each kind of operation can meet on a DOS disk.
+// The errors each kind of operation can meet on a DOS disk, and out of memory.
 std::vector<int> ErrorsOf(DosOp op) {
   switch (op) {
     case DosOp::kOpenRead:
-      return {kFileNotFound, kTooManyOpenFiles, kAccessDenied};
+      return {kFileNotFound, kTooManyOpenFiles, kAccessDenied, kHeapOverflow};
     case DosOp::kCreate:
-      return {kPathNotFound, kTooManyOpenFiles, kAccessDenied};
+      return {kPathNotFound, kTooManyOpenFiles, kAccessDenied, kHeapOverflow};
+    case DosOp::kCreateTemporary:
+      return {kPathNotFound, kTooManyOpenFiles, kAccessDenied, kWriteError, kHeapOverflow};
     case DosOp::kRead:
-      return {kAccessDenied, kReadError};
+      return {kAccessDenied, kReadError, kHeapOverflow};
     case DosOp::kWrite:
     case DosOp::kSync:
     case DosOp::kClose:
     case DosOp::kSyncDirectory:
-      return {kFileNotFound, kAccessDenied, kWriteError};
+      return {kFileNotFound, kAccessDenied, kWriteError, kHeapOverflow};
     case DosOp::kErase:
     case DosOp::kRename:
-      return {kFileNotFound, kAccessDenied};
-    // A failing existence check can only answer "no such entry".
+    case DosOp::kRemove:
+    case DosOp::kReplace:
+      return {kFileNotFound, kAccessDenied, kHeapOverflow};
+    // A file system without hard links, or one that refuses this one.
+    case DosOp::kLink:
+      return {kInvalidFunction, kAccessDenied, kHeapOverflow};
+    // A failing existence check can only answer "no such entry"; a lock, that there is no such
+    // directory (another run's lock is waited for).
     case DosOp::kExists:
-      return {kFileNotFound};
+      return {kFileNotFound, kHeapOverflow};
+    case DosOp::kLock:
+      return {kPathNotFound, kHeapOverflow};
+    // Letting go of a lock cannot fail.
+    case DosOp::kUnlock:
+      return {};
   }
   return {};
 }
@@ -141,6 +176,9 @@ bool IsList(const std::string& name) {
 }
 bool IsBackup(const std::string& name) {
   return EndsWith(name, "FILES.BAK");
+}
+bool IsTemporary(const std::string& name) {
+  return FakeDosFiles::IsTemporary(name);
 }
 // The directory part of a list or backup name, "C:\MAX\FILE\UTIL\" for
 // "C:\MAX\FILE\UTIL\FILES.BBS".
@@ -221,10 +259,11 @@ class Campaign {
   // Runs the scenario with the console failing from its line `n` on, and checks what it left:
   // the error stop's number as the exit code, the lines before as the clean run printed them.
   Problems CheckConsoleFailure(int n) const {
-    const Outcome got = Run(s_, s_.input, 0, kOk, n);
+    const Outcome got = Run(s_, s_.input, {.console_fails_from = n});
     Problems p;
     p.Expect(got.input == CrLf(s_.input), "the input file changed");
     p.Expect(got.open_files == 0, std::to_string(got.open_files) + " file(s) left open");
+    p.Expect(got.locks == 0, std::to_string(got.locks) + " directory lock(s) still held");
     p.Expect(got.exit_code == kWriteError,
              "exit code " + std::to_string(got.exit_code) + ", not 101");
     p.Expect(std::vector<std::string>(clean_.console.begin(), clean_.console.begin() + n - 1) ==
@@ -237,16 +276,79 @@ class Campaign {
     CheckDisk(got, line, std::nullopt, p);
     return p;
   }
+  // Cuts the power right before operation `k` and checks every disk that can leave: every list
+  // whole, as before its rewrite or rewritten (and then, for the converter, its old list kept as
+  // FILES.BAK), nothing else of the board touched. The next run on such a disk must do what it
+  // does on the same disk without the temporary lists left there, and remove them.
+  Problems CheckPowerCut(int k) const {
+    const Outcome got = Run(s_, s_.input, {.cut_before = k});
+    Problems p;
+    p.Expect(!got.power_cut.empty(), "the run never reached the operation");
+    const int line = LineOf(k);
+    const Disk& before = cut_[static_cast<std::size_t>(std::max(line - 1, 0))].disk;
+    const Disk& after = cut_[static_cast<std::size_t>(std::min(line, InputLines()))].disk;
+    const std::string input_key = FakeDosFiles::Normal(s_.input_name);
+    for (std::size_t kept = 0; kept < got.power_cut.size(); ++kept) {
+      const FakeDosFiles::Image& image = got.power_cut[kept];
+      const std::string with = " (" + std::to_string(kept) + " changes of entries kept)";
+      Disk disk = image.files;
+      p.Expect(disk[input_key] == CrLf(s_.input), "the input file changed" + with);
+      disk.erase(input_key);
+      Disk all = disk;
+      all.insert(before.begin(), before.end());
+      all.insert(after.begin(), after.end());
+      for (const auto& [name, unused] : all) {
+        const auto now = Get(disk, name);
+        const auto old = Get(before, name);
+        const auto done = Get(after, name);
+        if (IsList(name)) {
+          p.Expect(now == old || now == done, name + " is " + Show(now) + ", neither as before (" +
+                                                  Show(old) + ") nor rewritten (" + Show(done) +
+                                                  ")" + with);
+          if (s_.program == Program::kTikflip && now != old) {
+            p.Expect(Get(disk, DirOf(name) + "FILES.BAK") == old,
+                     name + " changed before FILES.BAK held the old list" + with);
+          }
+        } else if (!IsBackup(name) && !IsTemporary(name)) {
+          p.Expect(now == old && now == done,
+                   name + " was touched: " + Show(now) + ", expected " + Show(old) + with);
+        }
+      }
+    }
+    // The next run on the disk with all and with none of those changes.
+    for (std::size_t kept : {std::size_t{0}, got.power_cut.size() - 1}) {
+      if (kept >= got.power_cut.size() ||
+          (kept > 0 && got.power_cut[kept].files == got.power_cut[0].files))
+        continue;
+      FakeDosFiles::Image plain = got.power_cut[kept];
+      std::erase_if(plain.files, [](const auto& entry) { return IsTemporary(entry.first); });
+      const Outcome next = Run(s_, s_.input, {}, &got.power_cut[kept]);
+      const Outcome want = Run(s_, s_.input, {}, &plain);
+      const std::string with = " (" + std::to_string(kept) + " changes of entries kept)";
+      p.Expect(want.exit_code == 0 && next.exit_code == 0,
+               "the next run ends with " + std::to_string(next.exit_code) + with);
+      p.Expect(next.console == want.console, "the next run's console differs" + with);
+      p.Expect(next.disk == want.disk, "the next run leaves another disk" + with);
+    }
+    return p;
+  }
+
   DosOp operation(int k) const { return clean_.ops[static_cast<std::size_t>(k - 1)]; }
   const std::string& call(int k) const { return clean_.calls[static_cast<std::size_t>(k - 1)]; }
 
   // Runs the scenario with operation `k` failing with `code` and checks what it left.
   Problems Check(int k, int code) const {
-    const Outcome got = Run(s_, s_.input, k, code);
+    const Outcome got = Run(s_, s_.input, {.fail_at = k, .code = code});
     Problems p;
     p.Expect(got.input == CrLf(s_.input), "the input file changed");
     p.Expect(got.open_files == 0, std::to_string(got.open_files) + " file(s) left open");
+    p.Expect(got.locks == 0, std::to_string(got.locks) + " directory lock(s) still held");
 
+    // Out of memory is an error stop wherever it strikes.
+    if (code == kHeapOverflow) {
+      CheckErrorStop(got, k, LineOf(k), code, p);
+      return p;
+    }
     if (k == 1) {
       // Opening the input file is tested by the program: message, usage text, exit code 6.
       const std::string message = s_.program == Program::kTiklog
@@ -274,12 +376,23 @@ class Campaign {
         return p;
       }
     }
+    // A directory that cannot be locked is one that does not exist.
+    if (op == DosOp::kLock) {
+      CheckPassedOver(got, line, "Directory path " + DirOf(operand) + " does not exist", p);
+      return p;
+    }
+    // Without hard links, FILES.BAK is a copy where it must stay, and nothing where it goes.
+    if (op == DosOp::kLink && code == kInvalidFunction) {
+      p.Expect(got.exit_code == 0 && got.console == clean_.console && got.disk == clean_.disk,
+               "differs from the clean run");
+      return p;
+    }
     if (op == DosOp::kExists) {
       if (IsList(operand)) {
         CheckPassedOver(got, line, "Directory path " + DirOf(operand) + " does not exist", p);
         return p;
       }
-      // FILES.BAK reported missing: an old one is not erased, and the rename onto it is refused.
+      // FILES.BAK reported missing: an old one is not erased, and the link onto it is refused.
       if (!Get(cut_[static_cast<std::size_t>(line - 1)].disk, operand)) {
         p.Expect(got.exit_code == 0 && got.console == clean_.console && got.disk == clean_.disk,
                  "differs from the clean run although no FILES.BAK stood there");
@@ -360,22 +473,22 @@ class Campaign {
   }
 
   // The disk after a stop in line `line`'s work: every list as before that line or as after it,
-  // and nothing but the lists and their FILES.BAK changed. When operation `k` failed, a list put
-  // back after its rename has no FILES.BAK beside it; a failing console leaves that open.
+  // and nothing but the lists and their FILES.BAK changed. When operation `k` failed, a list left
+  // as it was has no FILES.BAK of this run beside it, and a replaced one has its old list there;
+  // a failing console leaves open which of the two it was.
   void CheckDisk(const Outcome& got, int line, std::optional<int> k, Problems& p) const {
     const Disk& before = cut_[static_cast<std::size_t>(std::max(line - 1, 0))].disk;
     const Disk& after = cut_[static_cast<std::size_t>(std::min(line, InputLines()))].disk;
-    // The directory this line's work is in, and whether its list had been renamed away yet.
+    // The directory this line's work is in, and whether its list had been replaced yet.
     std::string dir;
-    std::optional<bool> renamed;
+    std::optional<bool> replaced;
     if (line >= 1 && line <= InputLines()) {
       const int first = last_op_[static_cast<std::size_t>(line - 1)] + 1;
       dir = DirOf(Operand(call(first)));
-      if (k) renamed = false;
+      if (k) replaced = false;
       for (int j = first; k && j < *k; ++j)
-        if (operation(j) == DosOp::kRename &&
-            Operand(call(j)) == dir + "FILES.BBS " + dir + "FILES.BAK")
-          renamed = true;
+        if (operation(j) == DosOp::kReplace && EndsWith(Operand(call(j)), " " + dir + "FILES.BBS"))
+          replaced = true;
     }
     Disk all = got.disk;
     all.insert(before.begin(), before.end());
@@ -395,15 +508,15 @@ class Campaign {
         const bool kept = list == Get(after, dir + "FILES.BBS") && now == old_list;
         // Only the test file, or the erase of an old backup, can have happened.
         const bool not_yet = list == old_list && (now == old || !now || now->empty());
-        if (!renamed) {
+        if (!replaced) {
           p.Expect(restored || kept || not_yet,
                    name + " is " + Show(now) + " beside a list of " + Show(list));
-        } else if (*renamed) {
-          p.Expect(restored || kept, name + " is " + Show(now) + " beside a list of " + Show(list) +
-                                         " after a failure past the rename");
+        } else if (*replaced) {
+          p.Expect(kept, name + " is " + Show(now) + " beside a list of " + Show(list) +
+                             " after a failure past the replacement");
         } else {
-          // Only the test file, or the erase of an old backup, can have happened.
-          p.Expect(not_yet, name + " is " + Show(now) + " after a failure before the rename");
+          p.Expect(restored || not_yet, name + " is " + Show(now) + " beside a list of " +
+                                            Show(list) + " after a failure before the replacement");
         }
       } else {
         p.Expect(now == old && now == done,
@@ -643,6 +756,25 @@ TEST_P(FaultCampaign, FailingConsoleLeavesEveryListWhole) {
   std::cout << "[ campaign ] " << scenario.name << ": " << campaign.console_lines()
             << " console failure cases, " << failed << " failing\n";
   RecordProperty("console_cases", campaign.console_lines());
+}
+
+// A power cut at any moment: the disk keeps only what was put on it.
+TEST_P(FaultCampaign, PowerCutLeavesEveryListWholeAndNextRunCleansUp) {
+  const Scenario scenario = GetParam()();
+  const Campaign campaign(scenario);
+  ASSERT_TRUE(campaign.CleanRunsAgree());
+
+  int failed = 0;
+  for (int k = 1; k <= campaign.operations(); ++k) {
+    const Problems problems = campaign.CheckPowerCut(k);
+    if (!problems.empty() && ++failed <= 10)
+      ADD_FAILURE() << "power cut before operation " << k << " (" << campaign.call(k)
+                    << "):" << problems.Text();
+  }
+  EXPECT_EQ(failed, 0) << "cases with a problem, of " << campaign.operations();
+  std::cout << "[ campaign ] " << scenario.name << ": " << campaign.operations() << " power cuts, "
+            << failed << " failing\n";
+  RecordProperty("power_cuts", campaign.operations());
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, FaultCampaign,

@@ -1,8 +1,9 @@
 // The programs as they ship, run as child processes on scratch boards, meeting real failures of
 // the host: a file size limit that stops the new list half written, a read-only directory, a
 // directory named FILES.BBS, a FILES.BAK that is a directory or a link to a file outside the
-// board. Whatever happens, every list stands whole, the console says what failed, and nothing
-// outside the lists and their backups changes.
+// board, a FILES.BAK that is a second name of a file, too little memory for a long line, a
+// read-only list on a full disk. Whatever happens, every list stands whole, the console says what
+// failed, and nothing outside the lists and their backups changes.
 
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -268,6 +269,109 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ObstacleCase>& info) {
       return std::string(info.param.obstacle->name) + "_" + NameOf(info.param.program);
     });
+
+// Probes of what once lost lists: a FILES.BAK that is a hard link to a file outside the board or
+// to the list itself, a list with a 48 MiB line under a 40 MiB address-space limit, a read-only
+// list meeting a file size limit.
+struct Probe {
+  const char* name;
+  std::function<void(const fs::path& root)> make;
+  long long file_size_limit = -1;
+  long long memory_limit = -1;
+  int error = 0;           // the error stop's number, or 0 for a complete run
+  bool untouched = false;  // the whole board as before; else as on a board without the probe
+};
+
+const Probe kHardLinkOutside{"FilesBakHardLinkOutside", [](const fs::path& root) {
+                               fs::create_hard_link(root / "outside/ORDERS.TXT",
+                                                    root / "c/FILES/A/FILES.BAK");
+                             }};
+const Probe kHardLinkToList{"FilesBakHardLinkToList", [](const fs::path& root) {
+                              fs::create_hard_link(root / "c/FILES/A/FILES.BBS",
+                                                   root / "c/FILES/A/FILES.BAK");
+                            }};
+const Probe kOutOfMemory{"OutOfMemory",
+                         [](const fs::path& root) {
+                           WriteFile(root / "c/FILES/A/FILES.BBS",
+                                     kSmallList + std::string(48 << 20, 'x') + "\r\n");
+                         },
+                         -1,
+                         40 << 20,
+                         203,
+                         true};
+const Probe kReadOnlyListOnFullDisk{"ReadOnlyListUnderFileSizeLimit",
+                                    [](const fs::path& root) {
+                                      const fs::path list = root / "c/FILES/A/FILES.BBS";
+                                      WriteFile(list, LongList());
+                                      fs::permissions(list, fs::perms(0444));
+                                    },
+                                    1 << 20,
+                                    -1,
+                                    101,
+                                    true};
+
+struct ProbeCase {
+  const Probe* probe;
+  Program program;
+};
+
+void PrintTo(const ProbeCase& row, std::ostream* out) {
+  *out << row.probe->name << "/" << NameOf(row.program);
+}
+
+// A sanitizer reserves far more address space than any limit a board would set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+class ProbeTest : public ::testing::TestWithParam<ProbeCase> {};
+
+TEST_P(ProbeTest, NoListIsLostOrCut) {
+  const Probe& probe = *GetParam().probe;
+  const Program program = GetParam().program;
+  if (probe.memory_limit >= 0 && kAddressSanitizer)
+    GTEST_SKIP() << "an address-space limit cannot hold a sanitizer build";
+  ScratchDir scratch;
+  const fs::path& root = scratch.path();
+  SmallBoard(root);
+  probe.make(root);
+  const Tree before = Snapshot(root);
+
+  ChildOptions options = OnBoard(root);
+  options.file_size_limit = probe.file_size_limit;
+  options.memory_limit = probe.memory_limit;
+  const ChildResult run = testing::RunChild(CommandLine(program), options);
+
+  if (probe.error != 0) {
+    EXPECT_TRUE(StoppedWith(run, probe.error));
+  } else {
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+  }
+  if (probe.untouched) {
+    EXPECT_EQ(Differences(Snapshot(root), before), "");
+    return;
+  }
+  ScratchDir plain;
+  SmallBoard(plain.path());
+  ASSERT_EQ(testing::RunChild(CommandLine(program), OnBoard(plain.path())).exit_code, 0);
+  EXPECT_EQ(Differences(Snapshot(root), Snapshot(plain.path())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Host, ProbeTest,
+                         ::testing::Values(ProbeCase{&kHardLinkOutside, Program::kTiklog},
+                                           ProbeCase{&kHardLinkOutside, Program::kTikflip},
+                                           ProbeCase{&kHardLinkToList, Program::kTiklog},
+                                           ProbeCase{&kHardLinkToList, Program::kTikflip},
+                                           ProbeCase{&kOutOfMemory, Program::kTiklog},
+                                           ProbeCase{&kOutOfMemory, Program::kTikflip},
+                                           ProbeCase{&kReadOnlyListOnFullDisk, Program::kTiklog},
+                                           ProbeCase{&kReadOnlyListOnFullDisk, Program::kTikflip}),
+                         [](const ::testing::TestParamInfo<ProbeCase>& info) {
+                           return std::string(info.param.probe->name) + "_" +
+                                  NameOf(info.param.program);
+                         });
 
 }  // namespace
 }  // namespace tik

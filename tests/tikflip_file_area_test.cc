@@ -232,7 +232,7 @@ TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
       // Nothing of a passed-over area is opened, made, erased or renamed.
       for (const std::string& call : files.calls()) {
         if (call.find("FILES.B") == std::string::npos) continue;
-        EXPECT_EQ(call.rfind("exists ", 0), 0u) << call;
+        EXPECT_TRUE(call.rfind("exists ", 0) == 0 || call.rfind("lock ", 0) == 0) << call;
       }
     }
   }
@@ -269,9 +269,9 @@ class TikflipFaultTest : public ::testing::Test {
     files.AddFile("C:\\FILES\\B\\FILES.BBS", BigList(false));
   }
 
-  // The number, among all calls of `op`, of the `k`-th call of `op` made once area B's list
-  // has been renamed to FILES.BAK, found by a run without faults.
-  static int NthAfterRenameOfB(DosOp op, int k) {
+  // The number, among all calls of `op`, of the `k`-th call of `op` made once area B's
+  // directory has been locked, found by a run without faults.
+  static int NthInB(DosOp op, int k) {
     FakeDosFiles files;
     MakeBoard(files);
     CapturedConsole console;
@@ -280,12 +280,12 @@ class TikflipFaultTest : public ::testing::Test {
     int nth = 0;
     bool after = false;
     for (const std::string& call : files.calls()) {
-      if (call.rfind("rename C:\\FILES\\B\\FILES.BBS", 0) == 0) after = true;
+      if (call.rfind("lock C:\\FILES\\B\\FILES.BBS", 0) == 0) after = true;
       if (call.rfind(name + " ", 0) != 0) continue;
       ++nth;
       if (after && --k == 0) return nth;
     }
-    ADD_FAILURE() << "no call " << k << " of " << name << " after the rename";
+    ADD_FAILURE() << "no call " << k << " of " << name << " in area B";
     return 0;
   }
 
@@ -305,25 +305,27 @@ TEST_F(TikflipFaultTest, FailureWhileConvertingPutsTheOldListBack) {
   const struct {
     const char* what;
     DosOp op;
-    int k;  // the k-th call of `op` in area B, from its rename on
+    int k;  // the k-th call of `op` in area B, from its lock on
     int code;
     bool announced;  // whether "Converting" was shown for B before the stop
   } kCases[] = {
-      {"the rename", DosOp::kRename, 1, 5, false},
-      {"opening the backup", DosOp::kOpenRead, 1, 4, false},
-      {"creating the new list", DosOp::kCreate, 1, 5, true},
+      {"opening the list", DosOp::kOpenRead, 1, 4, false},
+      {"making the new list", DosOp::kCreateTemporary, 1, 5, false},
       {"a read", DosOp::kRead, 2, 100, true},
+      {"out of memory during a read", DosOp::kRead, 2, kHeapOverflow, true},
       {"a write in the middle of the list", DosOp::kWrite, 2, 101, true},
       {"the final flush", DosOp::kWrite, 4, 101, true},
       {"the sync", DosOp::kSync, 1, 162, true},
       {"closing the new list", DosOp::kClose, 1, 162, true},
-      {"putting the directory on disk", DosOp::kSyncDirectory, 1, 162, true},
+      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, 5, true},
+      {"putting FILES.BAK on the disk", DosOp::kSyncDirectory, 1, 162, true},
+      {"renaming the new list over the old", DosOp::kReplace, 1, 5, true},
   };
   for (const auto& row : kCases) {
     SCOPED_TRACE(row.what);
     FakeDosFiles files;
     MakeBoard(files);
-    files.FailCall(row.op, NthAfterRenameOfB(row.op, row.k), row.code);
+    files.FailCall(row.op, NthInB(row.op, row.k), row.code);
     CapturedConsole console;
 
     EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), row.code);
@@ -332,7 +334,7 @@ TEST_F(TikflipFaultTest, FailureWhileConvertingPutsTheOldListBack) {
                Converting("C:\\FILES\\A\\FILES.BBS") +
                    (row.announced ? Converting("C:\\FILES\\B\\FILES.BBS") : ""),
                row.code);
-    // A stays converted; B's list is back whole under its own name, with no backup beside it.
+    // A stays converted; B's list is whole as it was, with no backup beside it.
     Disk expected = {{Key("C:\\OPUS\\AREAS.CTL"), *files.Content("C:\\OPUS\\AREAS.CTL")},
                      {Key("C:\\FILES\\A\\FILES.BBS"), kListAConverted},
                      {Key("C:\\FILES\\A\\FILES.BAK"), kListA},
@@ -348,16 +350,81 @@ TEST_F(TikflipFaultTest, WithoutFaultsTheBigListIsConvertedWhole) {
   EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
 }
 
-// Once the new list is complete and on disk, a failure to close the old one stops the program
-// with the new list in place.
-TEST_F(TikflipFaultTest, ClosingTheOldListFailsAfterTheNewListStands) {
+// Once the new list has taken the old one's name, a failure to put that on the disk or to close
+// the old list stops the program with the new list in place and the old one as FILES.BAK.
+TEST_F(TikflipFaultTest, FailureAfterTheReplacementLeavesTheNewListStanding) {
+  const struct {
+    const char* what;
+    DosOp op;
+    int k;
+  } kCases[] = {
+      {"putting the rename on the disk", DosOp::kSyncDirectory, 2},
+      {"closing the old list", DosOp::kClose, 2},
+  };
+  for (const auto& row : kCases) {
+    SCOPED_TRACE(row.what);
+    FakeDosFiles files;
+    MakeBoard(files);
+    files.FailCall(row.op, NthInB(row.op, row.k), 162);
+    CapturedConsole console;
+    EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 162);
+    ExpectStop(console.text(),
+               Converting("C:\\FILES\\A\\FILES.BBS") + Converting("C:\\FILES\\B\\FILES.BBS"), 162);
+    EXPECT_EQ(files.Content("C:\\FILES\\B\\FILES.BBS"), BigList(true));
+    EXPECT_EQ(files.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
+    EXPECT_EQ(files.Snapshot().size(), 5u) << "nothing else is left";
+  }
+}
+
+// A FAT partition keeps no hard links: FILES.BAK is then a copy of the old list, put on the disk
+// under a temporary name before it takes its own, and before the list changes. Whatever fails on
+// the way, the list stands whole and nothing half made is left.
+TEST_F(TikflipFaultTest, WithoutHardLinksTheBackupIsACopyOnTheDiskFirst) {
   MakeBoard(files_);
-  files_.FailCall(DosOp::kClose, NthAfterRenameOfB(DosOp::kClose, 2), 162);
-  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 162);
-  ExpectStop(console_.text(),
-             Converting("C:\\FILES\\A\\FILES.BBS") + Converting("C:\\FILES\\B\\FILES.BBS"), 162);
-  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BBS"), BigList(true));
-  EXPECT_EQ(files_.Content("C:\\FILES\\B\\FILES.BAK"), BigList(false));
+  files_.set_links(false);
+  ASSERT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 0);
+  Disk expected = AConverted();
+  expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(true);
+  expected[Key("C:\\FILES\\B\\FILES.BAK")] = BigList(false);
+  ExpectDisk(files_.Snapshot(), expected);
+  // The copy is synced, takes its name, and that is on the disk before the list is replaced.
+  std::vector<std::string> order;
+  for (const std::string& call : files_.calls()) {
+    if (call.rfind("replace", 0) == 0 || call.rfind("syncdir", 0) == 0) order.push_back(call);
+  }
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(order[order.size() - 4].rfind("replace C:\\FILES\\B\\.FILES.BAK.TIK-", 0), 0u);
+  EXPECT_EQ(order[order.size() - 3], "syncdir C:\\FILES\\B\\FILES.BAK");
+  EXPECT_EQ(order[order.size() - 2].rfind("replace C:\\FILES\\B\\.FILES.BBS.TIK-", 0), 0u);
+
+  // Every operation from the failed link on fails in turn.
+  FakeDosFiles clean;
+  MakeBoard(clean);
+  clean.set_links(false);
+  CapturedConsole ignored;
+  RunTikflip({"C:\\OPUS"}, clean, ignored);
+  int first = 0;
+  while (clean.calls()[static_cast<std::size_t>(first)] !=
+         "link C:\\FILES\\B\\FILES.BBS C:\\FILES\\B\\FILES.BAK")
+    ++first;
+  for (int k = first + 2; k <= clean.operation_count(); ++k) {
+    const std::string& call = clean.calls()[static_cast<std::size_t>(k - 1)];
+    if (call.rfind("unlock", 0) == 0) continue;
+    SCOPED_TRACE(call);
+    FakeDosFiles files;
+    MakeBoard(files);
+    files.set_links(false);
+    files.FailOperation(k, kAccessDenied);
+    CapturedConsole console;
+    EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), kAccessDenied);
+    const auto list = files.Content("C:\\FILES\\B\\FILES.BBS");
+    const auto backup = files.Content("C:\\FILES\\B\\FILES.BAK");
+    const bool as_it_was = list == BigList(false) && !backup;
+    const bool converted = list == BigList(true) && backup == BigList(false);
+    EXPECT_TRUE(as_it_was || converted);
+    EXPECT_EQ(files.Snapshot().size(), converted ? 5u : 4u) << "nothing half made is left";
+    EXPECT_EQ(files.open_count(), 0);
+  }
 }
 
 TEST_F(TikflipFaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
@@ -373,6 +440,7 @@ TEST_F(TikflipFaultTest, ReadOnlyOldBackupStopsBeforeTheListIsTouched) {
 
 TEST_F(TikflipFaultTest, DirectoryNamedFilesBbsStopsWithAccessDenied) {
   files_.AddDirectory("C:\\OPUS");
+  files_.AddDirectory("C:\\FILES\\D");
   files_.AddDirectory("C:\\FILES\\D\\FILES.BBS");
   files_.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\D\\\r\n");
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console_), 5);

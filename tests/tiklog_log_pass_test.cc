@@ -2,7 +2,9 @@
 // the lists before and after, and what stands on the disk when an operation fails.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,19 +104,28 @@ TEST_F(LogPassTest, DownloadRaisesStartFormCount) {
   EXPECT_EQ(files_.open_count(), 0);
 }
 
-TEST_F(LogPassTest, ListIsReplacedThroughBackup) {
+TEST_F(LogPassTest, ListIsReplacedInOneStepUnderTheDirectoryLock) {
   files_.AddFile("MAX.LOG", kDownload);
   files_.AddFile(kList, "NEW.ARC      x\r\n");
   ASSERT_EQ(Run(), 0);
-  // The old list is out of the way under FILES.BAK before the new one is made, the new one is
-  // on the disk before the backup goes.
+  // Locked before the test file; the new list is made beside the old one and renamed over it,
+  // the old list having FILES.BAK as its second name meanwhile; the backup goes last.
   const std::vector<std::string> expected = {
-      "create D:\\UPLOAD\\FILES.BAK", "erase D:\\UPLOAD\\FILES.BAK",
-      "open D:\\UPLOAD\\FILES.BBS",   "rename D:\\UPLOAD\\FILES.BBS D:\\UPLOAD\\FILES.BAK",
-      "create D:\\UPLOAD\\FILES.BBS", "syncdir D:\\UPLOAD\\FILES.BBS",
+      "lock D:\\UPLOAD\\FILES.BAK",
+      "create D:\\UPLOAD\\FILES.BAK",
+      "erase D:\\UPLOAD\\FILES.BAK",
+      "open D:\\UPLOAD\\FILES.BBS",
+      "temporary D:\\UPLOAD\\FILES.BBS",
+      "link D:\\UPLOAD\\FILES.BBS D:\\UPLOAD\\FILES.BAK",
+      "replace D:\\UPLOAD\\.FILES.BBS.TIK-1 D:\\UPLOAD\\FILES.BBS",
+      "syncdir D:\\UPLOAD\\FILES.BBS",
       "erase D:\\UPLOAD\\FILES.BAK",
   };
   EXPECT_EQ(NamedCalls(), expected);
+  const auto& calls = files_.calls();
+  const auto erase = std::find(calls.rbegin(), calls.rend(), expected.back());
+  ASSERT_NE(erase, calls.rbegin());
+  EXPECT_EQ(std::prev(erase)->rfind("unlock ", 0), 0u) << "the lock is let go right after";
 }
 
 TEST(LogPassEndFormTest, EndFormAtTheChosenColumn) {
@@ -412,16 +423,22 @@ TEST(LogPassFaultTest, ListStandsWholeAfterAnyFailure) {
        "Directory path D:\\UPLOAD\\ does not exist", kOld, std::nullopt},
       {"open the list", DosOp::kOpenRead, 2, kAccessDenied, 0,
        "FILES.BBS not found on path D:\\UPLOAD\\ - NEW.ARC bypassed.", kOld, std::nullopt},
-      {"rename to FILES.BAK", DosOp::kRename, 1, kAccessDenied, 5,
+      {"make the new list", DosOp::kCreateTemporary, 1, kAccessDenied, 5,
        "Runtime error 005 at 0002:0262.", kOld, std::nullopt},
-      {"create the new list", DosOp::kCreate, 2, kAccessDenied, 5,
-       "Runtime error 005 at 0002:0284.", kOld, std::nullopt},
       {"read mid-copy", DosOp::kRead, 3, kReadError, 100, "Runtime error 100 at 0002:02A2.", kOld,
        std::nullopt},
+      {"out of memory mid-copy", DosOp::kRead, 3, kHeapOverflow, 203,
+       "Runtime error 203 at 0002:02B4.", kOld, std::nullopt},
       {"write mid-copy", DosOp::kWrite, 2, kWriteError, 101, "Runtime error 101 at 0002:02C6.",
        kOld, std::nullopt},
       {"sync the new list", DosOp::kSync, 1, kWriteError, 101, "Runtime error 101 at 0002:02D9.",
        kOld, std::nullopt},
+      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, kAccessDenied, 5,
+       "Runtime error 005 at 0002:0292.", kOld, std::nullopt},
+      {"rename the new list over the old", DosOp::kReplace, 1, kAccessDenied, 5,
+       "Runtime error 005 at 0002:0284.", kOld, std::nullopt},
+      {"put that rename on the disk", DosOp::kSyncDirectory, 1, kWriteError, 101,
+       "Runtime error 101 at 0002:02F7.", kNew, old_list},
       {"erase FILES.BAK at the end", DosOp::kErase, 2, kAccessDenied, 5,
        "Runtime error 005 at 0002:0305.", kNew, old_list},
   };

@@ -147,8 +147,9 @@ FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Cons
 }
 
 void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
-               const std::string& DELIMITERS, AreaTally* tally) {
+               const std::string& DELIMITERS, AreaTally* tally, Diagnostics& diagnostics) {
   TextReader reader(files, AREAFILE, kAreaRead);
+  WaitNotices waits(diagnostics);
   std::string INPUTLINE;
   try {
     for (;;) {
@@ -157,7 +158,7 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
       reader.ReadLine(INPUTLINE, 128);
       if (Pos(" DOWNLOAD ", UPPER(INPUTLINE)) > 0) {
         UpperInPlace(INPUTLINE);
-        const AreaOutcome outcome = FINDFILEAREA(INPUTLINE, files, console, DELIMITERS);
+        const AreaOutcome outcome = FINDFILEAREA(INPUTLINE, files, console, DELIMITERS, waits);
         if (tally != nullptr) {
           ++(outcome == AreaOutcome::kConverted ? tally->converted
              : outcome == AreaOutcome::kMissing ? tally->missing
@@ -205,7 +206,7 @@ int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console&
         std::string DELIMITERS;
         FileHandle AREAFILE = StartUp(dos_params, disk, console, DELIMITERS, diagnostics);
         began = true;
-        ScanAreas(AREAFILE, disk, console, DELIMITERS, &tally);
+        ScanAreas(AREAFILE, disk, console, DELIMITERS, &tally, diagnostics);
       },
       diagnostics);
   if (began) {

@@ -33,9 +33,11 @@ struct AreaTally {
 
 // Reads the open `AREAFILE` to its end (or Ctrl-Z): every line holding " DOWNLOAD " once
 // upper-cased names an area whose FILES.BBS is converted, and counted in `tally` when given.
-// Stops with `BreakStop` between two lines when a stop was asked for. Closes the file.
+// Stops with `BreakStop` between two lines when a stop was asked for. Closes the file. Waits for
+// other runs are told to `diagnostics`.
 void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
-               const std::string& DELIMITERS, AreaTally* tally = nullptr);
+               const std::string& DELIMITERS, AreaTally* tally = nullptr,
+               Diagnostics& diagnostics = NoDiagnostics());
 
 // The two banner lines.
 void PrintBanner(Console& console);

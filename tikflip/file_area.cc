@@ -12,22 +12,25 @@ namespace {
 constexpr std::size_t kNameMax = 64;
 
 constexpr CodeAddress kBackupErase{0x0003, 0x0122};
-constexpr CodeAddress kRename{0x0003, 0x0139};
 constexpr RewriteSites kRewriteSites{
-    .open_backup = {0x0003, 0x0150},
-    .create = {0x0003, 0x0187},
+    .open_list = {0x0003, 0x0150},
+    .create = {0x0003, 0x0139},
     .read = {0x0003, 0x01A4},
     .write = {0x0003, 0x01D0},
     .sync = {0x0003, 0x01E3},
     .close_new = {0x0003, 0x01EB},
-    .close_old = {0x0003, 0x01F6},
+    .keep_backup = {0x0003, 0x0170},
+    .sync_backup = {0x0003, 0x0176},
+    .replace = {0x0003, 0x0187},
     .sync_directory = {0x0003, 0x01FE},
+    .close_old = {0x0003, 0x01F6},
+    .heap = {0x0003, 0x01B8},
 };
 
 }  // namespace
 
 AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS) {
+                         const std::string& DELIMITERS, WaitNotices& waits) {
   const std::size_t J = Pos(" DOWNLOAD ", AREAFILELINE) + 10;
   // Everything after the keyword, a trailing comment included, with every blank removed.
   const std::string path = STRIP('A', ' ', Copy(AREAFILELINE, static_cast<long>(J),
@@ -41,23 +44,25 @@ AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Conso
   const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
   const std::string FILESBBSNAME = PATH + "FILES.BBS";
 
-  if (!files.Exists(FILESBBSNAME)) {
+  // From the existence test until both lists are closed, no other run works in this directory.
+  DirectoryLock lock(files, waits, FILESBBSNAME, PATH);
+  if (lock.error() != kOk || !files.Exists(FILESBBSNAME)) {
     console.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
     return AreaOutcome::kMissing;
   }
   if (files.Exists(FILESBBSBACKUPNAME)) CheckIo(files.Erase(FILESBBSBACKUPNAME), kBackupErase);
-  CheckIo(files.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
 
   ListRewrite job;
   job.list_name = FILESBBSNAME;
   job.backup_name = FILESBBSBACKUPNAME;
-  job.before_create = [&] { console.WriteLine(Join("       Converting ", FILESBBSNAME)); };
+  job.keep_backup = true;
+  job.announce = [&] { console.WriteLine(Join("       Converting ", FILESBBSNAME)); };
   job.fix = [&](std::string& INPUTLINE) {
     if (IsFileEntry(INPUTLINE)) FIXLINE(INPUTLINE, DELIMITERS);
   };
   job.may_change = IsFileEntry;
   // The backup stays: it is the sysop's way back to the end-form list.
-  RewriteFromBackup(files, job, kRewriteSites);
+  RewriteList(files, job, kRewriteSites);
   return AreaOutcome::kConverted;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "common/directory_lock.h"
 #include "common/dos_files.h"
 
 namespace tik::tikflip {
@@ -15,7 +16,8 @@ enum class AreaOutcome { kConverted, kMissing, kTooLong };
 // keyword, blanks removed, is the area's directory. Converts that directory's FILES.BBS with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
+// Another run working in the directory is waited for, and `waits` tells of it.
 AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS);
+                         const std::string& DELIMITERS, WaitNotices& waits);
 
 }  // namespace tik::tikflip

@@ -15,17 +15,20 @@ constexpr CodeAddress kLogRead{0x0002, 0x0041};
 constexpr CodeAddress kLogClose{0x0002, 0x0058};
 constexpr CodeAddress kTestClose{0x0002, 0x01A3};
 constexpr CodeAddress kTestErase{0x0002, 0x01B1};
-constexpr CodeAddress kRename{0x0002, 0x0262};
 constexpr CodeAddress kBackupErase{0x0002, 0x0305};
 constexpr RewriteSites kRewriteSites{
-    .open_backup = {0x0002, 0x0270},
-    .create = {0x0002, 0x0284},
+    .open_list = {0x0002, 0x0270},
+    .create = {0x0002, 0x0262},
     .read = {0x0002, 0x02A2},
     .write = {0x0002, 0x02C6},
     .sync = {0x0002, 0x02D9},
     .close_new = {0x0002, 0x02E1},
-    .close_old = {0x0002, 0x02EF},
+    .keep_backup = {0x0002, 0x0292},
+    .sync_backup = {0x0002, 0x0298},
+    .replace = {0x0002, 0x0284},
     .sync_directory = {0x0002, 0x02F7},
+    .close_old = {0x0002, 0x02EF},
+    .heap = {0x0002, 0x02B4},
 };
 
 }  // namespace
@@ -85,6 +88,13 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
   const std::string FILESBBSNAME = PATH + "FILES.BBS";
 
+  // From the test file to the backup's erase, no other run works in this directory.
+  DirectoryLock lock(files_, waits_, FILESBBSBACKUPNAME, PATH);
+  if (lock.error() != kOk) {
+    console_.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    ++tally_.no_directory;
+    return;
+  }
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(FILESBBSBACKUPNAME);
   if (!test.ok()) {
@@ -95,28 +105,9 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   CheckIo(files_.Close(test.value), kTestClose);
   CheckIo(files_.Erase(FILESBBSBACKUPNAME), kTestErase);
 
-  DosResult<FileHandle> old_list = files_.OpenRead(FILESBBSNAME);
-  if (!old_list.ok()) {
-    console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
-                            " bypassed."));
-    ++tally_.no_list;
-    return;
-  }
-  try {
-    console_.WriteLine(
-        Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
-    // The open list takes the backup name; reading goes on from it.
-    CheckIo(files_.Rename(FILESBBSNAME, FILESBBSBACKUPNAME), kRename);
-  } catch (const IoErrorStop&) {
-    // Stopped before the rewrite began: the list stands as it was, and is let go.
-    files_.Close(old_list.value);
-    throw;
-  }
-
   ListRewrite job;
   job.list_name = FILESBBSNAME;
   job.backup_name = FILESBBSBACKUPNAME;
-  job.old_list = old_list.value;
   int raised = 0;
   job.fix = [&](std::string& INPUTLINE) {
     if (BelongsToFile(FILENAME, INPUTLINE, settings_.DELIMITERS[0])) ++raised;
@@ -126,9 +117,27 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
     return BelongsToFile(FILENAME, line, settings_.DELIMITERS[0]);
   };
   job.may_change_first = FirstCharactersOf(FILENAME);
-  RewriteFromBackup(files_, job, kRewriteSites);
-  // The new list is whole and on the disk: the backup has served.
-  CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
+
+  DosResult<FileHandle> old_list = files_.OpenRead(FILESBBSNAME);
+  if (!old_list.ok()) {
+    console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
+                            " bypassed."));
+    ++tally_.no_list;
+    return;
+  }
+  job.old_list = old_list.value;
+  try {
+    console_.WriteLine(
+        Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
+  } catch (...) {
+    // Stopped before the rewrite began: the list stands as it was, and is let go.
+    files_.Close(old_list.value);
+    throw;
+  }
+  // The new list is whole and on the disk: the backup has served. A read-only list's backup
+  // cannot be erased, as on DOS.
+  if (RewriteList(files_, job, kRewriteSites))
+    CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
   tally_.lines_raised += raised;
   ++(raised > 0 ? tally_.counted : tally_.not_in_list);
 }

@@ -1,10 +1,13 @@
 // TIKLOG's pass over the activity log: every counted line rewrites the FILES.BBS of the file's
-// directory through FILES.BAK, raising the count on each line that belongs to the file.
+// directory, raising the count on each line that belongs to the file. Another run working in
+// that directory is waited for.
 #pragma once
 
 #include <string>
 
 #include "common/console.h"
+#include "common/diagnostics.h"
+#include "common/directory_lock.h"
 #include "common/dos_files.h"
 #include "tiklog/settings.h"
 
@@ -26,8 +29,9 @@ struct LogTally {
 
 class LogPass {
  public:
-  LogPass(DosFiles& files, Console& console, const Settings& settings)
-      : files_(files), console_(console), settings_(settings) {}
+  // `diagnostics` hears of waits for another run.
+  LogPass(DosFiles& files, Console& console, const Settings& settings, Diagnostics& diagnostics)
+      : files_(files), console_(console), settings_(settings), waits_(diagnostics) {}
 
   // What the lines handled so far came to.
   const LogTally& tally() const { return tally_; }
@@ -45,6 +49,7 @@ class LogPass {
   Console& console_;
   const Settings& settings_;
   LogTally tally_;
+  WaitNotices waits_;
 };
 
 }  // namespace tik::tiklog

@@ -31,7 +31,7 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
   DryRunFiles overlay(files);
   DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
   Settings settings;
-  LogPass pass(disk, console, settings);
+  LogPass pass(disk, console, settings, diagnostics);
   bool began = false;
   const int code = RunProgram(
       console,

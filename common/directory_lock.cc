@@ -1,0 +1,42 @@
+#include "common/directory_lock.h"
+
+#include "common/program.h"
+
+namespace tik {
+
+void WaitNotices::Waiting(const std::string& shown) {
+  if (!told_.insert(shown).second) return;
+  diagnostics_.Line("waiting for another run on " +
+                    (shown.empty() ? std::string("the current directory") : shown));
+}
+
+DirectoryLock::DirectoryLock(DosFiles& files, WaitNotices& notices, const std::string& list_name,
+                             const std::string& shown)
+    : files_(files) {
+  DosResult<FileHandle> lock = files_.LockDirectoryOf(list_name, false);
+  if (lock.error == kLockViolation) {
+    notices.Waiting(shown);
+    // A signal ends each wait early, so that a stop asked for meanwhile is seen here.
+    do {
+      CheckBreak();
+      lock = files_.LockDirectoryOf(list_name, true);
+    } while (lock.error == kLockViolation);
+    // The other run may have let go just as the stop came: the stop wins.
+    if (lock.ok()) {
+      try {
+        CheckBreak();
+      } catch (const BreakStop&) {
+        files_.UnlockDirectory(lock.value);
+        throw;
+      }
+    }
+  }
+  lock_ = lock.value;
+  error_ = lock.error;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (error_ == kOk) files_.UnlockDirectory(lock_);
+}
+
+}  // namespace tik

@@ -1,0 +1,48 @@
+// One run's hold on the directory of a list: while it is held, no other run of either program
+// works in that directory, so two runs never rewrite one list at once nor take each other's
+// FILES.BAK.
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "common/diagnostics.h"
+#include "common/dos_files.h"
+
+namespace tik {
+
+// What one run tells of its waits for other runs: each directory once, however often it waits.
+class WaitNotices {
+ public:
+  explicit WaitNotices(Diagnostics& diagnostics) : diagnostics_(diagnostics) {}
+  // Tells "waiting for another run on " + `shown` (the directory as the console names it; empty
+  // for the current directory), unless this run told it before.
+  void Waiting(const std::string& shown);
+
+ private:
+  Diagnostics& diagnostics_;
+  std::set<std::string> told_;
+};
+
+class DirectoryLock {
+ public:
+  // Locks the directory holding `list_name`. When another run holds it, tells `notices` that
+  // this run waits for `shown`, then waits. A stop asked for during the wait ends it with
+  // `BreakStop`, nothing touched and no lock held.
+  DirectoryLock(DosFiles& files, WaitNotices& notices, const std::string& list_name,
+                const std::string& shown);
+  // Lets go of the lock; passive, as a close.
+  ~DirectoryLock();
+  DirectoryLock(const DirectoryLock&) = delete;
+  DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+  // kOk while held; else why the directory could not be locked (3: it does not exist).
+  int error() const { return error_; }
+
+ private:
+  DosFiles& files_;
+  FileHandle lock_ = -1;
+  int error_ = kOk;
+};
+
+}  // namespace tik
