@@ -6,18 +6,24 @@
 //
 // PLAN is the plan file make_board wrote (one "R|N <host dir> <list> <backup>" line per counted
 // log line or area). The log or AREAS.CTL is read whole in blocks, as the programs read it. Then
-// for each plan line, with plain host paths (no case-insensitive name lookup):
+// for each plan line, with plain host paths (no case-insensitive name lookup), under an flock of
+// the directory taken first and let go last (the first time in a run, the directory is listed,
+// as the programs list it for what killed runs left):
 //
-//   tiklog, R: create + close + erase the test FILES.BAK, open the list, rename it to FILES.BAK,
-//              create the new list, block-copy the bytes, fsync it, close it, fsync the
-//              directory, close the old list, erase FILES.BAK
+//   tiklog, R: create + close + erase the test FILES.BAK, open the list, create the new list
+//              under a temporary name, block-copy the bytes, fsync it, close it, link the list to
+//              FILES.BAK, rename the new list over the list, fsync the directory, close the old
+//              list, erase FILES.BAK
 //   tiklog, N: create + close + erase the test FILES.BAK, fail to open the list
-//   tikflip:   look for the list and for an old FILES.BAK (erased if present), rename the list to
-//              FILES.BAK, open it, create the new list, block-copy, fsync it, close it, fsync the
-//              directory, close the old list
+//   tikflip:   look for the list and for an old FILES.BAK (erased if present), open the list,
+//              create the new list under a temporary name, block-copy, fsync it, close it, link
+//              the list to FILES.BAK, fsync the directory, rename the new list over the list,
+//              fsync the directory, close the old list
 //
 // Exits 0, or 1 with a message when an operation fails.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +34,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -59,8 +66,26 @@ void Unlink(const std::string& path) {
 }
 
 void Rename(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-    Fail("rename " + from);
+  if (::rename(from.c_str(), to.c_str()) != 0) Fail("rename " + from);
+}
+
+void Link(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) != 0) Fail("link " + from);
+}
+
+// The directory's lock, and its listing the first time in the run.
+int Lock(const std::string& dir) {
+  static std::unordered_set<std::string> listed;
+  int fd = Open(dir, O_RDONLY | O_DIRECTORY);
+  if (::flock(fd, LOCK_EX) != 0) Fail("flock " + dir);
+  if (listed.insert(dir).second) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) Fail("opendir " + dir);
+    while (::readdir(d) != nullptr) {
+    }
+    ::closedir(d);
+  }
+  return fd;
 }
 
 void Fsync(int fd) {
@@ -93,40 +118,59 @@ void SyncDirectory(const std::string& dir) {
   Close(fd);
 }
 
-void CopyToNewList(const std::string& list, const std::string& dir, int old_list,
-                   std::vector<char>& buffer) {
-  int new_list = Open(list, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+std::string Temporary(const std::string& dir, const std::string& list) {
+  return dir + "/." + list + ".tik-" + std::to_string(::getpid());
+}
+
+// The new list beside the old one, on the disk before it takes the list's name.
+std::string WriteNewList(const Step& step, int old_list, std::vector<char>& buffer) {
+  const std::string temporary = Temporary(step.dir, step.list);
+  int new_list = Open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
   Copy(old_list, new_list, buffer);
   Fsync(new_list);
   Close(new_list);
-  SyncDirectory(dir);
-  Close(old_list);
+  return temporary;
 }
 
 void TiklogStep(const Step& step, std::vector<char>& buffer) {
   const std::string list = step.dir + "/" + step.list;
   const std::string backup = step.dir + "/" + step.backup;
-  Close(Open(backup, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
+  const int lock = Lock(step.dir);
+  Close(Open(backup, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
   Unlink(backup);
   int old_list = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
   if (old_list < 0) {
-    if (step.what == 'N') return;
-    Fail("open " + list);
+    if (step.what != 'N') Fail("open " + list);
+    Close(lock);
+    return;
   }
-  Rename(list, backup);
-  CopyToNewList(list, step.dir, old_list, buffer);
+  const std::string temporary = WriteNewList(step, old_list, buffer);
+  Link(list, backup);
+  Rename(temporary, list);
+  SyncDirectory(step.dir);
+  Close(old_list);
   Unlink(backup);
+  Close(lock);
 }
 
 void TikflipStep(const Step& step, std::vector<char>& buffer) {
   const std::string list = step.dir + "/" + step.list;
   const std::string backup = step.dir + "/" + step.backup;
+  const int lock = Lock(step.dir);
   struct stat st;
-  if (::lstat(list.c_str(), &st) != 0) return;
+  if (::lstat(list.c_str(), &st) != 0) {
+    Close(lock);
+    return;
+  }
   if (::lstat(backup.c_str(), &st) == 0) Unlink(backup);
-  Rename(list, backup);
-  int old_list = Open(backup, O_RDONLY);
-  CopyToNewList(list, step.dir, old_list, buffer);
+  int old_list = Open(list, O_RDONLY);
+  const std::string temporary = WriteNewList(step, old_list, buffer);
+  Link(list, backup);
+  SyncDirectory(step.dir);
+  Rename(temporary, list);
+  SyncDirectory(step.dir);
+  Close(old_list);
+  Close(lock);
 }
 
 std::vector<Step> ReadPlan(const std::string& path) {
