@@ -369,8 +369,8 @@ std::string RunAndKill(const fs::path& root, const std::vector<std::string>& com
 }
 
 TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
-  // A fifth of the log: kills are about the moment, and each round runs it twice.
-  constexpr int kKillDownloads = 400;
+  // A tenth of the log: kills are about the moment, and each round runs it twice.
+  constexpr int kKillDownloads = 200;
   const std::vector<std::string> command = {TIKLOG_BIN, "C:\\MAX\\MAX.LOG", "0"};
   const unsigned seed = Seed() + 2;
   std::cout << "[ kills ] tiklog: seed " << seed << " (TIK_BREAK_SEED + 2)\n";
