@@ -121,4 +121,17 @@ int RunProgram(Console& console, const std::function<void()>& body, Diagnostics&
   }
 }
 
+std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts& texts,
+                                  Console& console, Diagnostics& diagnostics) {
+  if (!options.unknown.empty()) {
+    diagnostics.Line(options.unknown.front() + ": no such option (" + texts.name +
+                     " --help lists them)");
+    return RunProgram(console, texts.usage, diagnostics);
+  }
+  if (options.help) return RunProgram(console, texts.help, diagnostics);
+  if (options.version)
+    return RunProgram(console, [&] { console.WriteLine(texts.version()); }, diagnostics);
+  return std::nullopt;
+}
+
 }  // namespace tik

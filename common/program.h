@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,19 @@ LongOptions TakeLongOptions(std::vector<std::string>& params);
 // How the summary line that ends a run begins: "" after a complete run, "stopped on request: ",
 // "stopped by runtime error 005: ", followed by "dry run, nothing written: " for a dry run.
 std::string SummaryHead(int exit_code, bool dry_run);
+
+// What a program shows for the long options that end a run before it begins.
+struct ProgramTexts {
+  const char* name;                   // "tiklog", as the unknown-option message names it
+  std::function<void()> usage;        // the banner, then the usage text (throws `UsageStop`)
+  std::function<void()> help;         // `--help`
+  std::function<std::string()> version;  // `--version`'s line
+};
+
+// Runs what `options` asks before any work: an unknown option (told on `diagnostics`, then the
+// usage text, exit 6), `--help` or `--version` (exit 0). Nothing when the run is to go on.
+std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts& texts,
+                                  Console& console, Diagnostics& diagnostics);
 
 // The package's version, as its installer names it.
 const char* PackageVersion();

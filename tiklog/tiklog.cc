@@ -11,22 +11,16 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
               Diagnostics& diagnostics) {
   std::vector<std::string> dos_params = params;
   const LongOptions options = TakeLongOptions(dos_params);
-  if (!options.unknown.empty()) {
-    diagnostics.Line(options.unknown.front() + ": no such option (tiklog --help lists them)");
-    return RunProgram(
-        console,
-        [&] {
-          PrintBanner(console);
-          INSTRUCTIONS(console);
-        },
-        diagnostics);
-  }
-  if (options.help)
-    return RunProgram(
-        console, [&] { PrintHelp(console); }, diagnostics);
-  if (options.version)
-    return RunProgram(
-        console, [&] { console.WriteLine(VersionLine()); }, diagnostics);
+  const ProgramTexts texts{
+      "tiklog",
+      [&] {
+        PrintBanner(console);
+        INSTRUCTIONS(console);
+      },
+      [&] { PrintHelp(console); },
+      VersionLine,
+  };
+  if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
 
   DryRunFiles overlay(files);
   DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
