@@ -1,6 +1,7 @@
 #include "tiklog/log_pass.h"
 
 #include "common/list_rewrite.h"
+#include "common/owned_file.h"
 #include "common/program.h"
 #include "common/text_file.h"
 #include "counterfield/counter_field.h"
@@ -51,22 +52,18 @@ std::string LogTally::Summary() const {
 }
 
 void LogPass::Run(FileHandle log) {
+  // A stopped program's log is closed by the system; a run inside a longer-lived process must
+  // not keep it open either.
+  OwnedFile owned_log(files_, log);
   TextReader reader(files_, log, kLogRead);
   std::string INPUTLINE;
-  try {
-    for (;;) {
-      CheckBreak();
-      if (reader.AtEnd()) break;
-      bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
-      CHECKLOGFILELINE(INPUTLINE, cut);
-    }
-  } catch (...) {
-    // A stopped program's log is closed by the system; a run inside a longer-lived process
-    // must not keep it open either.
-    files_.Close(log);
-    throw;
+  for (;;) {
+    CheckBreak();
+    if (reader.AtEnd()) break;
+    bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
+    CHECKLOGFILELINE(INPUTLINE, cut);
   }
-  CheckIo(files_.Close(log), kLogClose);
+  CheckIo(owned_log.Close(), kLogClose);
 }
 
 void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut) {
@@ -118,22 +115,17 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   };
   job.may_change_first = FirstCharactersOf(FILENAME);
 
-  DosResult<FileHandle> old_list = files_.OpenRead(FILESBBSNAME);
-  if (!old_list.ok()) {
+  DosResult<FileHandle> opened = files_.OpenRead(FILESBBSNAME);
+  if (!opened.ok()) {
     console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
                             " bypassed."));
     ++tally_.no_list;
     return;
   }
-  job.old_list = old_list.value;
-  try {
-    console_.WriteLine(
-        Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
-  } catch (...) {
-    // Stopped before the rewrite began: the list stands as it was, and is let go.
-    files_.Close(old_list.value);
-    throw;
-  }
+  // Stopped before the rewrite begins, the list stands as it was, and is let go.
+  OwnedFile old_list(files_, opened.value);
+  console_.WriteLine(Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
+  job.old_list = old_list.Release();
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
   if (RewriteList(files_, job, kRewriteSites))
