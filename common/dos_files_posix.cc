@@ -1,8 +1,8 @@
 #include "common/dos_files_posix.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/host_names.h"
 #include "common/toolkit.h"
 
 namespace tik {
@@ -51,59 +52,30 @@ int DosCodeFromErrno(int err, int fallback) {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string lower(s);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
-bool Lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st) == 0; }
-
 // A regular file without any write permission bit: the host form of the DOS read-only attribute.
-bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
-
-// The order in which a lookup without a listing tries the spellings of the name `upper`: all
-// upper case, then all lower case, then any other.
-int SpellingRank(const std::string& name, const std::string& upper) {
-  return name == upper ? 0 : name == Lower(upper) ? 1 : 2;
+bool ReadOnly(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-std::string Key(const std::string& dir, const std::string& part) { return dir + "/" + UPPER(part); }
-
-constexpr char kTemporaryMark[] = ".tik-";
-
-// The name of a temporary list: "." + the name it replaces + ".tik-" + the process id.
-std::string TemporaryName(const std::string& leaf) {
-  return "." + leaf + kTemporaryMark + std::to_string(::getpid());
-}
-
-// Whether `name` has the form of a temporary list's name; what a killed run may have left.
-bool IsLeftover(const std::string& name) {
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  const std::size_t digits = mark + sizeof kTemporaryMark - 1;
-  return digits < name.size() && std::all_of(name.begin() + static_cast<long>(digits), name.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}  // namespace
-
-PosixDosFiles::PosixDosFiles(DriveRoots roots, Diagnostics& diagnostics)
-    : roots_(std::move(roots)), diagnostics_(diagnostics) {}
-
-const DriveTable& PosixDosFiles::Drives() {
-  if (!drives_) drives_ = MakeDriveTable(roots_);
-  return *drives_;
-}
-
-int PosixDosFiles::Failed(const char* operation, const std::string& name, const Resolved& r,
-                          int code, std::string reason) {
+// Notes the failure of `operation` on `name` (which led to `r`) and returns `code`.
+int Failed(const char* operation, const std::string& name, const Resolved& r, int code,
+           std::string reason) {
   IoFailure failure{code, operation, name};
   if (!r.dir.empty()) failure.host_path = r.path();
   failure.reason = std::move(reason);
   NoteIoFailure(std::move(failure));
   return code;
+}
+
+}  // namespace
+
+PosixDosFiles::PosixDosFiles(DriveRoots roots, Diagnostics& diagnostics)
+    : names_(std::make_unique<HostNames>(std::move(roots), diagnostics)) {}
+
+PosixDosFiles::~PosixDosFiles() = default;
+
+int PosixDosFiles::listings_read() const {
+  return names_->listings_read();
 }
 
 int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err,
@@ -123,212 +95,6 @@ int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, in
   return code;
 }
 
-bool PosixDosFiles::DriveRootUsable(char drive) {
-  signed char& usable = root_usable_[static_cast<std::size_t>(drive - 'A')];
-  if (usable == 0) {
-    const std::string& root = Drives().Root(drive);
-    struct stat st;
-    const bool found = ::stat(root.c_str(), &st) == 0;
-    const std::string why = found ? "not a directory" : std::strerror(errno);
-    const bool ok = found && S_ISDIR(st.st_mode);
-    usable = ok ? 1 : -1;
-    if (!ok) {
-      diagnostics_.Line(std::string("TIK_DRIVE_") + drive + "=" + root + " names no directory (" +
-                        why + "): set it to the directory of drive " + drive + ":");
-    }
-  }
-  return usable > 0;
-}
-
-void PosixDosFiles::TellFault(const std::string& name, const HostName& host) {
-  switch (host.fault) {
-    case NameFault::kNone:
-      break;
-    case NameFault::kUnmappedDrive: {
-      bool& told = unmapped_told_[static_cast<std::size_t>(host.drive - 'A')];
-      if (!told) {
-        diagnostics_.Line(std::string("drive ") + host.drive + ": is not mapped: set TIK_DRIVE_" +
-                          host.drive + " to its directory");
-      }
-      told = true;
-      break;
-    }
-    case NameFault::kNoCurrentDrive:
-      if (!no_current_drive_told_) {
-        std::string cwd = "the current directory";
-        if (char* here = ::getcwd(nullptr, 0)) {
-          cwd += " " + std::string(here);
-          std::free(here);
-        }
-        diagnostics_.Line(name + " is on the current drive, but " + cwd +
-                          " lies on no mapped drive: start the run in the board's directory "
-                          "(cd, or WorkingDirectory= in systemd)");
-      }
-      no_current_drive_told_ = true;
-      break;
-    case NameFault::kNotDos:
-      if (!not_dos_told_) {
-        diagnostics_.Line(name +
-                          " is no DOS name (a \":\" that is no drive letter's): "
-                          "passed over as a path that does not exist");
-      }
-      not_dos_told_ = true;
-      break;
-  }
-}
-
-const std::map<std::string, std::string>& PosixDosFiles::Listing(const std::string& dir) {
-  auto found = listings_.find(dir);
-  if (found != listings_.end()) return found->second;
-  ReadListing(dir, false);
-  return listings_[dir];
-}
-
-void PosixDosFiles::ReadListing(const std::string& dir, bool sweep) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* entry = ::readdir(d)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(d);
-  }
-  ++listings_read_;
-  std::map<std::string, std::string>& listing = listings_[dir];
-  listing.clear();
-  for (std::string& name : names) {
-    if (sweep && IsLeftover(name)) {
-      struct stat st;
-      // Only a regular file of that name is a killed run's list; it goes, and nothing else.
-      if (Lstat(dir + "/" + name, &st) && S_ISREG(st.st_mode) &&
-          ::unlink((dir + "/" + name).c_str()) == 0)
-        continue;
-    }
-    auto [at, fresh] = listing.emplace(UPPER(name), name);
-    // Of several spellings of one name, the one a lookup before any listing finds wins, then
-    // the smallest: the file a name stands for depends neither on the order of the directory
-    // nor on whether it was listed yet.
-    if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
-                      std::make_pair(SpellingRank(at->second, at->first), at->second))
-      at->second = std::move(name);
-  }
-}
-
-void PosixDosFiles::Learned(const std::string& dir, const std::string& leaf, bool added) {
-  auto found = listings_.find(dir);
-  if (found == listings_.end()) return;
-  if (added) {
-    found->second.emplace(UPPER(leaf), leaf);
-  } else {
-    auto entry = found->second.find(UPPER(leaf));
-    if (entry != found->second.end() && entry->second == leaf) found->second.erase(entry);
-  }
-}
-
-std::string PosixDosFiles::FindEntry(const std::string& dir, const std::string& part,
-                                     struct stat* st) {
-  if (Lstat(dir + "/" + part, st)) return part;
-  if (listings_.find(dir) == listings_.end()) {
-    for (const std::string& variant : {UPPER(part), Lower(part)})
-      if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
-  }
-  const auto& listing = Listing(dir);
-  auto found = listing.find(UPPER(part));
-  // The listing may be older than the directory: trust it only for entries still there.
-  if (found != listing.end() && Lstat(dir + "/" + found->second, st)) return found->second;
-  return "";
-}
-
-bool PosixDosFiles::KnownAbsent(const std::string& dir, const std::string& leaf) const {
-  auto listing = listings_.find(dir);
-  return listing != listings_.end() && listing->second.count(UPPER(leaf)) == 0;
-}
-
-PosixDosFiles::Resolved PosixDosFiles::Resolve(const std::string& name, Leaf leaf,
-                                               NameOrigin origin) {
-  HostName host = MapDosName(name, origin, Drives());
-  Resolved r;
-  if (host.fault != NameFault::kNone) {
-    TellFault(name, host);
-    r.error = kPathNotFound;
-    switch (host.fault) {
-      case NameFault::kUnmappedDrive:
-        r.reason = std::string("drive ") + host.drive + ": is not mapped";
-        break;
-      case NameFault::kNoCurrentDrive:
-        r.reason = "the current directory lies on no mapped drive";
-        break;
-      default:
-        r.reason = "no DOS name: a \":\" that is no drive letter's";
-        break;
-    }
-    return r;
-  }
-  r.dir = host.base;
-  if (host.drive != 0 && !DriveRootUsable(host.drive)) {
-    r.error = kPathNotFound;
-    r.reason = std::string("the root of drive ") + host.drive + ": is no directory";
-    return r;
-  }
-  for (std::size_t i = 0; i + 1 < host.parts.size(); ++i) {
-    std::string key = Key(r.dir, host.parts[i]);
-    auto known = directories_.find(key);
-    std::string spelling;
-    if (known != directories_.end()) {
-      spelling = known->second;
-    } else {
-      struct stat st;
-      spelling = FindEntry(r.dir, host.parts[i], &st);
-      if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
-          !S_ISDIR(st.st_mode)) {
-        r.error = kPathNotFound;
-        r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
-                                    : r.dir + "/" + spelling + " is no directory";
-        for (std::size_t j = i; j < host.parts.size(); ++j)
-          r.leaf += (j > i ? "/" : "") + host.parts[j];
-        return r;
-      }
-      directories_.emplace(key, spelling);
-    }
-    r.dir += "/" + spelling;
-  }
-  if (host.parts.empty()) {
-    r.exists = Lstat(r.dir, &r.st);
-    return r;
-  }
-  const std::string& last = host.parts.back();
-  // A name this run renamed away keeps its spelling: re-creating the list must neither change
-  // it nor land on another spelling of the same name.
-  auto away = renamed_away_.find(Key(r.dir, last));
-  if (leaf == Leaf::kAsSpelled) {
-    r.leaf = away != renamed_away_.end() ? away->second : last;
-  } else if (away != renamed_away_.end()) {
-    r.leaf = away->second;
-    r.exists = Lstat(r.path(), &r.st);
-  } else {
-    // The lookup's own lstat tells whether the entry exists: every download resolves its names
-    // several times, and each lstat walks the whole path.
-    r.leaf = FindEntry(r.dir, last, &r.st);
-    r.exists = !r.leaf.empty();
-    if (!r.exists) r.leaf = last;
-  }
-  // A name right below a drive root was found by no directory lookup: a drive whose root is
-  // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
-  if (!r.exists && host.parts.size() == 1) {
-    struct stat st;
-    if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      r.error = kPathNotFound;
-      r.reason = "no directory " + r.dir;
-    }
-  }
-  return r;
-}
-
-std::string PosixDosFiles::HostPath(const std::string& name) {
-  Resolved r = Resolve(name);
-  return r.error == kOk ? r.path() : std::string();
-}
-
 DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
   return Open(name, NameOrigin::kBoard);
 }
@@ -341,11 +107,11 @@ DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin or
   // Not blocking: a named pipe under the name must not hang the run (it is refused below).
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
   // The spelling asked for is opened straight away: a list found so costs no lookup.
-  Resolved r = Resolve(name, Leaf::kAsSpelled, origin);
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled, origin);
   if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
   int fd = r.leaf.empty() ? -1 : ::open(r.path().c_str(), flags);
   if (fd < 0) {
-    r = Resolve(name, Leaf::kLookUp, origin);
+    r = names_->Resolve(name, HostNames::Leaf::kLookUp, origin);
     if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
     if (!r.exists) return {-1, Failed("open", name, r, kFileNotFound, std::strerror(ENOENT))};
     fd = ::open(r.path().c_str(), flags);
@@ -376,17 +142,17 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
   {
     // A name this run knows to be free in any spelling (the test file) is made new in one step;
     // whatever stands in the way sends it the long way round.
-    Resolved r = Resolve(name, Leaf::kAsSpelled);
-    if (r.error == kOk && !r.leaf.empty() && KnownAbsent(r.dir, r.leaf)) {
+    Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
+    if (r.error == kOk && !r.leaf.empty() && names_->KnownAbsent(r.dir, r.leaf)) {
       int fd = ::open(r.path().c_str(), flags, 0666);
       if (fd >= 0) {
-        Learned(r.dir, r.leaf, true);
+        names_->NoteAdded(r);
         open_[fd] = OpenFile{name, r.path()};
         return {fd, kOk};
       }
     }
   }
-  Resolved r = Resolve(name);
+  Resolved r = names_->Resolve(name);
   if (r.error != kOk) return {-1, Failed("create", name, r, r.error, r.reason)};
   if (r.leaf.empty()) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
   const std::string path = r.path();
@@ -411,7 +177,7 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
     return {-1,
             Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
   }
-  if (!r.exists) Learned(r.dir, r.leaf, true);
+  if (!r.exists) names_->NoteAdded(r);
   open_[fd] = OpenFile{name, path};
   return {fd, kOk};
 }
@@ -468,7 +234,7 @@ int PosixDosFiles::Close(FileHandle file) {
 }
 
 int PosixDosFiles::Erase(const std::string& name) {
-  Resolved r = Resolve(name);
+  Resolved r = names_->Resolve(name);
   if (r.error != kOk) return Failed("erase", name, r, r.error, r.reason);
   if (!r.exists) return Failed("erase", name, r, kFileNotFound, std::strerror(ENOENT));
   if (r.leaf.empty() || S_ISDIR(r.st.st_mode))
@@ -478,7 +244,7 @@ int PosixDosFiles::Erase(const std::string& name) {
     const int err = errno;
     return Failed("erase", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
   }
-  Learned(r.dir, r.leaf, false);
+  names_->NoteRemoved(r);
   return kOk;
 }
 
@@ -486,19 +252,17 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
   {
     // The usual rename of a download, the list to a backup name this run knows to be free in
     // any spelling, is tried at once; whatever stands in the way sends it the long way round.
-    Resolved source = Resolve(from, Leaf::kAsSpelled);
-    Resolved target = Resolve(to, Leaf::kAsSpelled);
+    Resolved source = names_->Resolve(from, HostNames::Leaf::kAsSpelled);
+    Resolved target = names_->Resolve(to, HostNames::Leaf::kAsSpelled);
     if (source.error == kOk && target.error == kOk && !source.leaf.empty() &&
-        !target.leaf.empty() && KnownAbsent(target.dir, target.leaf) &&
+        !target.leaf.empty() && names_->KnownAbsent(target.dir, target.leaf) &&
         ::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
                     RENAME_NOREPLACE) == 0) {
-      Learned(source.dir, source.leaf, false);
-      Learned(target.dir, target.leaf, true);
-      renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
+      names_->NoteRenamed(source, target);
       return kOk;
     }
   }
-  Resolved source = Resolve(from);
+  Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {
     IoFailure failure{code, "rename", from};
@@ -511,7 +275,7 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
   };
   if (source.error != kOk) return failed(source.error, source.reason);
   if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
-  target = Resolve(to);
+  target = names_->Resolve(to);
   if (target.error != kOk) return failed(target.error, target.reason);
   if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
   // The host's rename would silently replace an existing target; DOS's fails, and so does this.
@@ -523,19 +287,17 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
     if (::rename(source.path().c_str(), target.path().c_str()) != 0)
       return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
   }
-  Learned(source.dir, source.leaf, false);
-  Learned(target.dir, target.leaf, true);
-  renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
+  names_->NoteRenamed(source, target);
   return kOk;
 }
 
 bool PosixDosFiles::Exists(const std::string& name) {
-  Resolved r = Resolve(name);
+  Resolved r = names_->Resolve(name);
   return r.error == kOk && r.exists;
 }
 
 int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
-  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
   if (r.error != kOk) return Failed("sync the directory of", name, r, r.error, r.reason);
   int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -556,7 +318,7 @@ int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
 
 DiskEntry PosixDosFiles::Look(const std::string& name) {
   DiskEntry entry;
-  Resolved r = Resolve(name);
+  Resolved r = names_->Resolve(name);
   entry.error = r.error;
   entry.reason = r.reason;
   if (r.error != kOk) return entry;
@@ -600,7 +362,7 @@ void PosixDosFiles::CopyMode(FileHandle from, FileHandle to) {
 }
 
 DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bool wait) {
-  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
   if (r.error != kOk) return {-1, Failed("lock the directory of", name, r, r.error, r.reason)};
   const int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
@@ -618,7 +380,7 @@ DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bo
     }
   }
   // Nobody else can be writing in the directory now: a temporary list in it is a killed run's.
-  if (swept_.insert(r.dir).second) ReadListing(r.dir, true);
+  names_->SweepOnce(r.dir);
   return {fd, kOk};
 }
 
@@ -628,7 +390,7 @@ void PosixDosFiles::UnlockDirectory(FileHandle lock) {
 }
 
 DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& name) {
-  Resolved r = Resolve(name, Leaf::kAsSpelled);
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
   if (r.error != kOk) return {{}, Failed("create the new list for", name, r, r.error, r.reason)};
   if (r.leaf.empty())
     return {{}, Failed("create the new list for", name, r, kAccessDenied, "a directory")};
@@ -651,7 +413,7 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
 }
 
 int PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
-  Resolved target = Resolve(name);
+  Resolved target = names_->Resolve(name);
   if (target.error != kOk) return Failed("replace", name, target, target.error, target.reason);
   if (temporaries_.count(temporary) == 0)
     return Failed("replace", name, target, kFileNotFound, "no new list made for it");
@@ -663,7 +425,7 @@ int PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& 
                   std::strerror(err));
   }
   temporaries_.erase(temporary);
-  if (!target.exists) Learned(target.dir, target.leaf, true);
+  if (!target.exists) names_->NoteAdded(target);
   return kOk;
 }
 
@@ -678,7 +440,7 @@ int PosixDosFiles::Remove(const std::string& name) {
     temporaries_.erase(name);
     return kOk;
   }
-  Resolved r = Resolve(name);
+  Resolved r = names_->Resolve(name);
   if (r.error != kOk) return Failed("remove", name, r, r.error, r.reason);
   if (!r.exists) return Failed("remove", name, r, kFileNotFound, std::strerror(ENOENT));
   if (r.leaf.empty() || S_ISDIR(r.st.st_mode))
@@ -687,12 +449,12 @@ int PosixDosFiles::Remove(const std::string& name) {
     const int err = errno;
     return Failed("remove", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
   }
-  Learned(r.dir, r.leaf, false);
+  names_->NoteRemoved(r);
   return kOk;
 }
 
 int PosixDosFiles::Link(const std::string& from, const std::string& to) {
-  Resolved source = Resolve(from);
+  Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {
     IoFailure failure{code, "link", from};
@@ -706,7 +468,7 @@ int PosixDosFiles::Link(const std::string& from, const std::string& to) {
   if (source.error != kOk) return failed(source.error, source.reason);
   if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
   if (S_ISDIR(source.st.st_mode)) return failed(kAccessDenied, "a directory, not a file");
-  target = Resolve(to);
+  target = names_->Resolve(to);
   if (target.error != kOk) return failed(target.error, target.reason);
   if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
   if (::link(source.path().c_str(), target.path().c_str()) != 0) {
@@ -723,7 +485,7 @@ int PosixDosFiles::Link(const std::string& from, const std::string& to) {
         return failed(DosCodeFromErrno(err, kAccessDenied), std::strerror(err));
     }
   }
-  Learned(target.dir, target.leaf, true);
+  names_->NoteAdded(target);
   return kOk;
 }
 

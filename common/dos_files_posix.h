@@ -14,13 +14,12 @@
 // A directory is locked with flock(2) on the directory itself. The first time a run holds a
 // directory's lock it lists the directory once, removing what killed runs left there (regular
 // files named "." + a name + ".tik-" + a process id) and keeping the rest as its listing.
+//
+// The lookup, the listings and what the run learned of them are kept by `HostNames`
+// (host_names.h); this class does the operations.
 #pragma once
 
-#include <sys/stat.h>
-
-#include <array>
-#include <map>
-#include <optional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -30,6 +29,8 @@
 #include "common/dos_names.h"
 
 namespace tik {
+
+class HostNames;
 
 // The DOS code for `err` (an errno value); `fallback` for values without a closer DOS meaning.
 int DosCodeFromErrno(int err, int fallback);
@@ -42,6 +43,7 @@ class PosixDosFiles : public DosFiles {
   // noted with `NoteIoFailure`.
   explicit PosixDosFiles(DriveRoots roots = DriveRootFromEnvironment,
                          Diagnostics& diagnostics = NoDiagnostics());
+  ~PosixDosFiles() override;
 
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
@@ -64,61 +66,16 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
 
-  // The host path `name` maps to: the existing entry's, or where a new file would be made.
-  // Empty when a directory on the way does not exist.
-  std::string HostPath(const std::string& name);
-
   // How many directory listings this run has read; for benchmarks and tests of the lookup.
-  int listings_read() const { return listings_read_; }
+  int listings_read() const;
 
  private:
-  struct Resolved {
-    int error = kOk;     // kPathNotFound when a directory on the way is missing
-    std::string reason;  // why, when `error` is set
-    std::string dir;     // host directory holding the entry (on failure: as far as found)
-    std::string leaf;    // host spelling of the entry; empty when the name is `dir` itself
-    bool exists = false;
-    struct stat st {};  // of the entry itself (not of what a link points to), when it exists
-    std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
-  };
-
-  // How `Resolve` treats the last part of a name: looked up among the entries (`exists` and `st`
-  // then tell about it), or taken as spelled (or as this run renamed it away), not looked at.
-  enum class Leaf { kLookUp, kAsSpelled };
-  Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
-                   NameOrigin origin = NameOrigin::kBoard);
   DosResult<FileHandle> Open(const std::string& name, NameOrigin origin);
-  // Notes the failure of `operation` on `name` (which led to `r`) and returns `code`.
-  int Failed(const char* operation, const std::string& name, const Resolved& r, int code,
-             std::string reason);
-  // The same for an operation on an open file.
+  // Notes the failure of `operation` on the open `file` and returns `code`.
   int FailedOn(const char* operation, FileHandle file, int code, int err,
                const char* reason = nullptr);
-  // Whether the root of `drive` is a directory; tells the sysop once when it is not.
-  bool DriveRootUsable(char drive);
-  // Tells the sysop once about a name the drive table cannot place.
-  void TellFault(const std::string& name, const HostName& host);
-  const DriveTable& Drives();
-  // Whether this run's listing of `dir` shows no spelling at all of `leaf`: a file made under
-  // that exact spelling then stands alone, and needs no lookup first.
-  bool KnownAbsent(const std::string& dir, const std::string& leaf) const;
-  // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
-  // status when one does.
-  std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
-  // Upper-cased name -> host spelling, for `dir`; read once per run.
-  const std::map<std::string, std::string>& Listing(const std::string& dir);
-  // Reads `dir` afresh as this run's listing of it, removing what killed runs left there first
-  // when `sweep` is set.
-  void ReadListing(const std::string& dir, bool sweep);
-  void Learned(const std::string& dir, const std::string& leaf, bool added);
 
-  DriveRoots roots_;
-  Diagnostics& diagnostics_;
-  std::optional<DriveTable> drives_;  // made at the first name, so the current directory counts
-  std::array<signed char, 26> root_usable_{};  // per drive: 0 not yet looked at, 1 yes, -1 no
-  std::array<bool, 26> unmapped_told_{};
-  bool no_current_drive_told_ = false;
-  bool not_dos_told_ = false;
+  std::unique_ptr<HostNames> names_;  // where names lead on the host
   struct OpenFile {
     std::string dos_name;
     std::string host_path;
@@ -129,12 +86,7 @@ class PosixDosFiles : public DosFiles {
   };
   // For naming the file of a failed read or write, and bounding the reads.
   std::unordered_map<FileHandle, OpenFile> open_;
-  std::unordered_map<std::string, std::map<std::string, std::string>> listings_;
-  std::unordered_map<std::string, std::string> directories_;   // dir + "/" + UPPER -> spelling
-  std::unordered_map<std::string, std::string> renamed_away_;  // dir + "/" + UPPER -> spelling
-  std::unordered_set<std::string> swept_;        // directories cleared of leftovers in this run
   std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files
-  int listings_read_ = 0;
 };
 
 }  // namespace tik

@@ -1,0 +1,274 @@
+#include "common/host_names.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "common/toolkit.h"
+
+namespace tik {
+
+namespace {
+
+std::string Lower(std::string_view s) {
+  std::string lower(s);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+bool Lstat(const std::string& path, struct stat* st) {
+  return ::lstat(path.c_str(), st) == 0;
+}
+
+// The order in which a lookup without a listing tries the spellings of the name `upper`: all
+// upper case, then all lower case, then any other.
+int SpellingRank(const std::string& name, const std::string& upper) {
+  return name == upper ? 0 : name == Lower(upper) ? 1 : 2;
+}
+
+std::string Key(const std::string& dir, const std::string& part) {
+  return dir + "/" + UPPER(part);
+}
+
+constexpr char kTemporaryMark[] = ".tik-";
+
+// Whether `name` has the form of a temporary list's name; what a killed run may have left.
+bool IsLeftover(const std::string& name) {
+  const std::size_t mark = name.rfind(kTemporaryMark);
+  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
+  const std::size_t digits = mark + sizeof kTemporaryMark - 1;
+  return digits < name.size() && std::all_of(name.begin() + static_cast<long>(digits), name.end(),
+                                             [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& leaf) {
+  return "." + leaf + kTemporaryMark + std::to_string(::getpid());
+}
+
+HostNames::HostNames(DriveRoots roots, Diagnostics& diagnostics)
+    : roots_(std::move(roots)), diagnostics_(diagnostics) {}
+
+const DriveTable& HostNames::Drives() {
+  if (!drives_) drives_ = MakeDriveTable(roots_);
+  return *drives_;
+}
+
+bool HostNames::DriveRootUsable(char drive) {
+  signed char& usable = root_usable_[static_cast<std::size_t>(drive - 'A')];
+  if (usable == 0) {
+    const std::string& root = Drives().Root(drive);
+    struct stat st;
+    const bool found = ::stat(root.c_str(), &st) == 0;
+    const std::string why = found ? "not a directory" : std::strerror(errno);
+    const bool ok = found && S_ISDIR(st.st_mode);
+    usable = ok ? 1 : -1;
+    if (!ok) {
+      diagnostics_.Line(std::string("TIK_DRIVE_") + drive + "=" + root + " names no directory (" +
+                        why + "): set it to the directory of drive " + drive + ":");
+    }
+  }
+  return usable > 0;
+}
+
+void HostNames::TellFault(const std::string& name, const HostName& host) {
+  switch (host.fault) {
+    case NameFault::kNone:
+      break;
+    case NameFault::kUnmappedDrive: {
+      bool& told = unmapped_told_[static_cast<std::size_t>(host.drive - 'A')];
+      if (!told) {
+        diagnostics_.Line(std::string("drive ") + host.drive + ": is not mapped: set TIK_DRIVE_" +
+                          host.drive + " to its directory");
+      }
+      told = true;
+      break;
+    }
+    case NameFault::kNoCurrentDrive:
+      if (!no_current_drive_told_) {
+        std::string cwd = "the current directory";
+        if (char* here = ::getcwd(nullptr, 0)) {
+          cwd += " " + std::string(here);
+          std::free(here);
+        }
+        diagnostics_.Line(name + " is on the current drive, but " + cwd +
+                          " lies on no mapped drive: start the run in the board's directory "
+                          "(cd, or WorkingDirectory= in systemd)");
+      }
+      no_current_drive_told_ = true;
+      break;
+    case NameFault::kNotDos:
+      if (!not_dos_told_) {
+        diagnostics_.Line(name +
+                          " is no DOS name (a \":\" that is no drive letter's): "
+                          "passed over as a path that does not exist");
+      }
+      not_dos_told_ = true;
+      break;
+  }
+}
+
+const std::map<std::string, std::string>& HostNames::Listing(const std::string& dir) {
+  auto found = listings_.find(dir);
+  if (found != listings_.end()) return found->second;
+  ReadListing(dir, false);
+  return listings_[dir];
+}
+
+void HostNames::ReadListing(const std::string& dir, bool sweep) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (const dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(d);
+  }
+  ++listings_read_;
+  std::map<std::string, std::string>& listing = listings_[dir];
+  listing.clear();
+  for (std::string& name : names) {
+    if (sweep && IsLeftover(name)) {
+      struct stat st;
+      // Only a regular file of that name is a killed run's list; it goes, and nothing else.
+      if (Lstat(dir + "/" + name, &st) && S_ISREG(st.st_mode) &&
+          ::unlink((dir + "/" + name).c_str()) == 0)
+        continue;
+    }
+    auto [at, fresh] = listing.emplace(UPPER(name), name);
+    // Of several spellings of one name, the one a lookup before any listing finds wins, then
+    // the smallest: the file a name stands for depends neither on the order of the directory
+    // nor on whether it was listed yet.
+    if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
+                      std::make_pair(SpellingRank(at->second, at->first), at->second))
+      at->second = std::move(name);
+  }
+}
+
+void HostNames::Learned(const std::string& dir, const std::string& leaf, bool added) {
+  auto found = listings_.find(dir);
+  if (found == listings_.end()) return;
+  if (added) {
+    found->second.emplace(UPPER(leaf), leaf);
+  } else {
+    auto entry = found->second.find(UPPER(leaf));
+    if (entry != found->second.end() && entry->second == leaf) found->second.erase(entry);
+  }
+}
+
+std::string HostNames::FindEntry(const std::string& dir, const std::string& part, struct stat* st) {
+  if (Lstat(dir + "/" + part, st)) return part;
+  if (listings_.find(dir) == listings_.end()) {
+    for (const std::string& variant : {UPPER(part), Lower(part)})
+      if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
+  }
+  const auto& listing = Listing(dir);
+  auto found = listing.find(UPPER(part));
+  // The listing may be older than the directory: trust it only for entries still there.
+  if (found != listing.end() && Lstat(dir + "/" + found->second, st)) return found->second;
+  return "";
+}
+
+bool HostNames::KnownAbsent(const std::string& dir, const std::string& leaf) const {
+  auto listing = listings_.find(dir);
+  return listing != listings_.end() && listing->second.count(UPPER(leaf)) == 0;
+}
+
+Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
+  HostName host = MapDosName(name, origin, Drives());
+  Resolved r;
+  if (host.fault != NameFault::kNone) {
+    TellFault(name, host);
+    r.error = kPathNotFound;
+    switch (host.fault) {
+      case NameFault::kUnmappedDrive:
+        r.reason = std::string("drive ") + host.drive + ": is not mapped";
+        break;
+      case NameFault::kNoCurrentDrive:
+        r.reason = "the current directory lies on no mapped drive";
+        break;
+      default:
+        r.reason = "no DOS name: a \":\" that is no drive letter's";
+        break;
+    }
+    return r;
+  }
+  r.dir = host.base;
+  if (host.drive != 0 && !DriveRootUsable(host.drive)) {
+    r.error = kPathNotFound;
+    r.reason = std::string("the root of drive ") + host.drive + ": is no directory";
+    return r;
+  }
+  for (std::size_t i = 0; i + 1 < host.parts.size(); ++i) {
+    std::string key = Key(r.dir, host.parts[i]);
+    auto known = directories_.find(key);
+    std::string spelling;
+    if (known != directories_.end()) {
+      spelling = known->second;
+    } else {
+      struct stat st;
+      spelling = FindEntry(r.dir, host.parts[i], &st);
+      if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
+          !S_ISDIR(st.st_mode)) {
+        r.error = kPathNotFound;
+        r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
+                                    : r.dir + "/" + spelling + " is no directory";
+        for (std::size_t j = i; j < host.parts.size(); ++j)
+          r.leaf += (j > i ? "/" : "") + host.parts[j];
+        return r;
+      }
+      directories_.emplace(key, spelling);
+    }
+    r.dir += "/" + spelling;
+  }
+  if (host.parts.empty()) {
+    r.exists = Lstat(r.dir, &r.st);
+    return r;
+  }
+  const std::string& last = host.parts.back();
+  // A name this run renamed away keeps its spelling: re-creating the list must neither change
+  // it nor land on another spelling of the same name.
+  auto away = renamed_away_.find(Key(r.dir, last));
+  if (leaf == Leaf::kAsSpelled) {
+    r.leaf = away != renamed_away_.end() ? away->second : last;
+  } else if (away != renamed_away_.end()) {
+    r.leaf = away->second;
+    r.exists = Lstat(r.path(), &r.st);
+  } else {
+    // The lookup's own lstat tells whether the entry exists: every download resolves its names
+    // several times, and each lstat walks the whole path.
+    r.leaf = FindEntry(r.dir, last, &r.st);
+    r.exists = !r.leaf.empty();
+    if (!r.exists) r.leaf = last;
+  }
+  // A name right below a drive root was found by no directory lookup: a drive whose root is
+  // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
+  if (!r.exists && host.parts.size() == 1) {
+    struct stat st;
+    if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      r.error = kPathNotFound;
+      r.reason = "no directory " + r.dir;
+    }
+  }
+  return r;
+}
+
+void HostNames::NoteRenamed(const Resolved& source, const Resolved& target) {
+  Learned(source.dir, source.leaf, false);
+  Learned(target.dir, target.leaf, true);
+  renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
+}
+
+void HostNames::SweepOnce(const std::string& dir) {
+  if (swept_.insert(dir).second) ReadListing(dir, true);
+}
+
+}  // namespace tik

@@ -1,0 +1,94 @@
+// How the POSIX file services find a DOS name on the host: the drive table, the case-blind
+// search of each directory (an exact-case match first), the listings kept for the run, what the
+// run itself added, removed and renamed away, and the spelling a name stands for when a
+// directory holds several. Internal to dos_files_posix.cc.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "common/diagnostics.h"
+#include "common/dos_error.h"
+#include "common/dos_names.h"
+
+namespace tik {
+
+// Where a name leads on the host, and what stands there.
+struct Resolved {
+  int error = kOk;     // kPathNotFound when a directory on the way is missing
+  std::string reason;  // why, when `error` is set
+  std::string dir;     // host directory holding the entry (on failure: as far as found)
+  std::string leaf;    // host spelling of the entry; empty when the name is `dir` itself
+  bool exists = false;
+  struct stat st {};  // of the entry itself (not of what a link points to), when it exists
+  std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
+};
+
+// The name of a temporary list: "." + the name it replaces + ".tik-" + the process id.
+std::string TemporaryName(const std::string& leaf);
+
+class HostNames {
+ public:
+  HostNames(DriveRoots roots, Diagnostics& diagnostics);
+
+  // How `Resolve` treats the last part of a name: looked up among the entries (`exists` and `st`
+  // then tell about it), or taken as spelled (or as this run renamed it away), not looked at.
+  enum class Leaf { kLookUp, kAsSpelled };
+  Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
+                   NameOrigin origin = NameOrigin::kBoard);
+
+  // Whether this run's listing of `dir` shows no spelling at all of `leaf`: a file made under
+  // that exact spelling then stands alone, and needs no lookup first.
+  bool KnownAbsent(const std::string& dir, const std::string& leaf) const;
+
+  // What this run did to the directory, kept in its listing.
+  void NoteAdded(const Resolved& entry) { Learned(entry.dir, entry.leaf, true); }
+  void NoteRemoved(const Resolved& entry) { Learned(entry.dir, entry.leaf, false); }
+  // `source` now stands under `target`; a list made again under the old name keeps its
+  // spelling.
+  void NoteRenamed(const Resolved& source, const Resolved& target);
+
+  // The first time this run holds the lock of `dir`: lists it afresh, removing what killed runs
+  // left there (see `TemporaryName`).
+  void SweepOnce(const std::string& dir);
+
+  // How many directory listings this run has read.
+  int listings_read() const { return listings_read_; }
+
+ private:
+  const DriveTable& Drives();
+  // Whether the root of `drive` is a directory; tells the sysop once when it is not.
+  bool DriveRootUsable(char drive);
+  // Tells the sysop once about a name the drive table cannot place.
+  void TellFault(const std::string& name, const HostName& host);
+  // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
+  // status when one does.
+  std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
+  // Upper-cased name -> host spelling, for `dir`; read once per run.
+  const std::map<std::string, std::string>& Listing(const std::string& dir);
+  // Reads `dir` afresh as this run's listing of it, removing what killed runs left there first
+  // when `sweep` is set.
+  void ReadListing(const std::string& dir, bool sweep);
+  void Learned(const std::string& dir, const std::string& leaf, bool added);
+
+  DriveRoots roots_;
+  Diagnostics& diagnostics_;
+  std::optional<DriveTable> drives_;  // made at the first name, so the current directory counts
+  std::array<signed char, 26> root_usable_{};  // per drive: 0 not yet looked at, 1 yes, -1 no
+  std::array<bool, 26> unmapped_told_{};
+  bool no_current_drive_told_ = false;
+  bool not_dos_told_ = false;
+  std::unordered_map<std::string, std::map<std::string, std::string>> listings_;
+  std::unordered_map<std::string, std::string> directories_;   // dir + "/" + UPPER -> spelling
+  std::unordered_map<std::string, std::string> renamed_away_;  // dir + "/" + UPPER -> spelling
+  std::unordered_set<std::string> swept_;  // directories cleared of leftovers in this run
+  int listings_read_ = 0;
+};
+
+}  // namespace tik
