@@ -8,38 +8,51 @@
 
 namespace tik::tikflip {
 
+namespace {
+
+// Where the start-form field begins: column 14, 0-based.
+constexpr std::size_t kFieldColumn = 13;
+
+}  // namespace
+
 bool IsFileEntry(std::string_view line) {
   return !line.empty() && line[0] != ' ' && line[0] != '-';
 }
 
-void FIXLINE(std::string& FILESBBSLINE, std::string_view DELIMITERS) {
-  std::string& S = FILESBBSLINE;
-  const Int16 COUNT = READENDFORM(S).count;
+void FIXLINE(std::string& filesbbs_line, std::string_view delimiters) {
+  std::string& line = filesbbs_line;
+  const Int16 count = READENDFORM(line).count;
   // The blanks that stood in front of a removed field go too.
-  while (!S.empty() && S.back() == ' ') S.pop_back();
-  const std::string COUNTSTR = NumberToText(COUNT, 3);
-  std::string field;
-  field.push_back(DELIMITERS[0]);
-  field.append(COUNTSTR).push_back(DELIMITERS[1]);
+  while (!line.empty() && line.back() == ' ') line.pop_back();
 
-  const std::size_t L = Pos(" ", S);
-  if (L == 0 || L >= 14) {
-    // The name alone, or a first word of 13 characters or more: the field follows the name
-    // where TIKLOG will look for it, at column 14 or after one blank.
-    std::string rest = L == 0 ? std::string() : S.substr(L);
-    S.resize(L == 0 ? S.size() : L - 1);
-    S.resize(std::max<std::size_t>(S.size() + 1, 13), ' ');
-    S.append(field).append(rest);
+  // Every entry of a list passes here: the field and the blanks in front of it are made once
+  // and go into the line in one move.
+  std::string field;
+  field.push_back(delimiters[0]);
+  field.append(NumberToText(count, 3)).append(delimiters.substr(1));
+
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos) {
+    // The name alone: blanks up to column 13 and the field at 14, or one blank after a longer
+    // name.
+    line.resize(std::max(line.size() + 1, kFieldColumn), ' ');
+    line.append(field);
     return;
   }
-  std::size_t I = 1;
-  while (At(S, L + I) == ' ' && L + I < 14) ++I;
-  std::string LINEPART =
-      L + I < 14 ? REPLICATE(static_cast<long>(14 - L - I), ' ') + std::string(DELIMITERS)
-                 : std::string(DELIMITERS);
-  Insert(LINEPART, S, static_cast<long>(L + I), std::string::npos);
-  Insert(COUNTSTR, S, 15, std::string::npos);
-  if (At(S, 19) == ' ') Delete(S, 19, 1);
+  if (blank >= kFieldColumn) {
+    // A first word of 13 characters or more: the field follows its blank, where tiklog will
+    // look for it, and whatever followed that blank comes after the field.
+    line.insert(blank + 1, field);
+    return;
+  }
+  // The description starts after the blanks that follow the name, but no later than column 14:
+  // blanks fill up to there, the field goes in front of the description, and a blank that
+  // stands right after the field (the description began further on) goes.
+  std::size_t at = blank + 1;
+  while (at < kFieldColumn && line[at] == ' ') ++at;
+  const bool drop_blank = at < line.size() && line[at] == ' ';
+  field.insert(0, kFieldColumn - at, ' ');
+  line.replace(at, drop_blank ? 1 : 0, field);
 }
 
 }  // namespace tik::tikflip
