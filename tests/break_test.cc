@@ -9,7 +9,8 @@
 // the board as one run over everything does, with nothing of the killed run left in it.
 //
 // The moments come from a fixed seed, printed so that a failing run can be repeated; the
-// environment variable TIK_BREAK_SEED chooses another, and TIK_KILL_ROUNDS how many runs of each
+// environment variable TIK_BREAK_SEED chooses another, TIK_BREAK_ROUNDS how many runs of tiklog
+// are broken (30 by default; tikflip gets half), and TIK_KILL_ROUNDS how many runs of each
 // program are killed (15 and 10 by default).
 
 #include <gtest/gtest.h>
@@ -44,6 +45,13 @@ constexpr int kEntries = 5000;
 constexpr int kDownloads = 2000;
 // Breaks fall within this much of a run, so that a slow (sanitizer) build stays bounded.
 constexpr auto kLongestWait = std::chrono::milliseconds(2000);
+
+// How many runs a campaign breaks or kills: `usual`, or what the variable `name` chooses (the
+// sanitizer build chooses fewer; its runs are several times slower and it looks for other faults).
+int Rounds(const char* name, int usual) {
+  const char* chosen = std::getenv(name);
+  return chosen != nullptr ? std::atoi(chosen) : usual;
+}
 
 std::string AreaDir(int area) {
   char dir[32];
@@ -242,7 +250,8 @@ TEST(RandomBreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
   int stopped = 0;
   int finished = 0;
   int breaks_sent = 0;
-  for (const Break& what : Breaks(random, 30, span)) {
+  const int runs = Rounds("TIK_BREAK_ROUNDS", 30);
+  for (const Break& what : Breaks(random, runs, span)) {
     ScratchDir scratch(BoardBase());
     WriteBoard(scratch.path(), Form::kStart);
     const testing::ChildResult run = RunAndBreak(scratch.path(), command, what);
@@ -265,7 +274,7 @@ TEST(RandomBreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
           << "files beside " << AreaDir(area) << "'s list";
     }
   }
-  std::cout << "[ breaks ] tiklog: " << breaks_sent << " breaks sent in 30 runs of "
+  std::cout << "[ breaks ] tiklog: " << breaks_sent << " breaks sent in " << runs << " runs of "
             << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
             << " ms each at most: " << stopped << " stopped (255), " << finished
             << " finished first (0)\n";
@@ -296,7 +305,8 @@ TEST(RandomBreakTest, TikflipStopsOnlyBetweenWholeAreas) {
   int stopped = 0;
   int finished = 0;
   int breaks_sent = 0;
-  for (const Break& what : Breaks(random, 15, span)) {
+  const int runs = Rounds("TIK_BREAK_ROUNDS", 30) / 2;
+  for (const Break& what : Breaks(random, runs, span)) {
     ScratchDir scratch(BoardBase());
     WriteBoard(scratch.path(), Form::kEnd);
     const testing::ChildResult run = RunAndBreak(scratch.path(), command, what);
@@ -322,17 +332,11 @@ TEST(RandomBreakTest, TikflipStopsOnlyBetweenWholeAreas) {
       }
     }
   }
-  std::cout << "[ breaks ] tikflip: " << breaks_sent << " breaks sent in 15 runs of "
+  std::cout << "[ breaks ] tikflip: " << breaks_sent << " breaks sent in " << runs << " runs of "
             << std::chrono::duration_cast<std::chrono::milliseconds>(span).count()
             << " ms each at most: " << stopped << " stopped (255), " << finished
             << " finished first (0)\n";
   RecordProperty("breaks", breaks_sent);
-}
-
-// How many runs are killed: `usual`, or as TIK_KILL_ROUNDS says.
-int KillRounds(int usual) {
-  const char* chosen = std::getenv("TIK_KILL_ROUNDS");
-  return chosen != nullptr ? std::atoi(chosen) : usual;
 }
 
 // The log lines of downloads [from, to) of the board's log.
@@ -387,7 +391,7 @@ TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
   std::uniform_int_distribution<long long> moment(0, span.count());
   int leftovers = 0;
   int lost_or_cut = 0;
-  const int rounds = KillRounds(15);
+  const int rounds = Rounds("TIK_KILL_ROUNDS", 15);
   for (int round = 0; round < rounds; ++round) {
     ScratchDir scratch(BoardBase());
     WriteBoard(scratch.path(), Form::kStart);
@@ -461,7 +465,7 @@ TEST(RandomKillTest, TikflipLeavesEveryListWholeAndTheNextRunGoesOn) {
   std::uniform_int_distribution<long long> moment(0, span.count());
   int leftovers = 0;
   int lost_or_cut = 0;
-  const int rounds = KillRounds(10);
+  const int rounds = Rounds("TIK_KILL_ROUNDS", 10);
   for (int round = 0; round < rounds; ++round) {
     ScratchDir scratch(BoardBase());
     WriteBoard(scratch.path(), Form::kEnd);
