@@ -106,16 +106,10 @@ DosResult<FileHandle> PosixDosFiles::OpenTyped(const std::string& name) {
 DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin origin) {
   // Not blocking: a named pipe under the name must not hang the run (it is refused below).
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  // The spelling asked for is opened straight away: a list found so costs no lookup.
-  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled, origin);
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kLookUp, origin);
   if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
-  int fd = r.leaf.empty() ? -1 : ::open(r.path().c_str(), flags);
-  if (fd < 0) {
-    r = names_->Resolve(name, HostNames::Leaf::kLookUp, origin);
-    if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
-    if (!r.exists) return {-1, Failed("open", name, r, kFileNotFound, std::strerror(ENOENT))};
-    fd = ::open(r.path().c_str(), flags);
-  }
+  if (!r.exists) return {-1, Failed("open", name, r, kFileNotFound, std::strerror(ENOENT))};
+  const int fd = ::open(r.path().c_str(), flags);
   if (fd < 0) {
     const int err = errno;
     return {-1, Failed("open", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
@@ -139,47 +133,43 @@ DosResult<FileHandle> PosixDosFiles::Create(const std::string& name) {
   // Not blocking: a named pipe under the name must neither hang the run nor get the list. Always
   // a new file: whatever had the name before keeps its bytes.
   const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  {
-    // A name this run knows to be free in any spelling (the test file) is made new in one step;
-    // whatever stands in the way sends it the long way round.
-    Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
-    if (r.error == kOk && !r.leaf.empty() && names_->KnownAbsent(r.dir, r.leaf)) {
-      int fd = ::open(r.path().c_str(), flags, 0666);
-      if (fd >= 0) {
-        names_->NoteAdded(r);
-        open_[fd] = OpenFile{name, r.path()};
-        return {fd, kOk};
+  // A name the listing shows free is made at once; one that arrived since the listing was made
+  // stops the exclusive open, and the lookup is made again, once.
+  for (int attempt = 0;; ++attempt) {
+    Resolved r = names_->Resolve(name);
+    if (r.error != kOk) return {-1, Failed("create", name, r, r.error, r.reason)};
+    if (r.leaf.empty()) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
+    const std::string path = r.path();
+    if (r.exists) {
+      // A file or a link is replaced by removing its name: a hard link's other name, or a
+      // link's target (outside the board, say), is never written through. A directory, a pipe
+      // or a device stays, and refuses.
+      if (ReadOnly(r.st))
+        return {-1, Failed("create", name, r, kAccessDenied, "a read-only file is in the way")};
+      if (S_ISDIR(r.st.st_mode))
+        return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
+      if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode))
+        return {-1, Failed("create", name, r, kAccessDenied, "not a regular file")};
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int err = errno;
+        return {-1, Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied),
+                           std::strerror(err))};
       }
     }
-  }
-  Resolved r = names_->Resolve(name);
-  if (r.error != kOk) return {-1, Failed("create", name, r, r.error, r.reason)};
-  if (r.leaf.empty()) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
-  const std::string path = r.path();
-  if (r.exists) {
-    // A file or a link is replaced by removing its name: a hard link's other name, or a link's
-    // target (outside the board, say), is never written through. A directory, a pipe or a
-    // device stays, and refuses.
-    if (ReadOnly(r.st))
-      return {-1, Failed("create", name, r, kAccessDenied, "a read-only file is in the way")};
-    if (S_ISDIR(r.st.st_mode)) return {-1, Failed("create", name, r, kAccessDenied, "a directory")};
-    if (!S_ISREG(r.st.st_mode) && !S_ISLNK(r.st.st_mode))
-      return {-1, Failed("create", name, r, kAccessDenied, "not a regular file")};
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST && attempt == 0) {
+      names_->Forget(r.dir);
+      continue;
+    }
+    if (fd < 0) {
       const int err = errno;
       return {-1,
               Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
     }
+    if (!r.exists) names_->NoteAdded(r);
+    open_[fd] = OpenFile{name, path};
+    return {fd, kOk};
   }
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    const int err = errno;
-    return {-1,
-            Failed("create", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
-  }
-  if (!r.exists) names_->NoteAdded(r);
-  open_[fd] = OpenFile{name, path};
-  return {fd, kOk};
 }
 
 DosResult<std::size_t> PosixDosFiles::Read(FileHandle file, char* buffer, std::size_t size) {
@@ -249,19 +239,6 @@ int PosixDosFiles::Erase(const std::string& name) {
 }
 
 int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
-  {
-    // The usual rename of a download, the list to a backup name this run knows to be free in
-    // any spelling, is tried at once; whatever stands in the way sends it the long way round.
-    Resolved source = names_->Resolve(from, HostNames::Leaf::kAsSpelled);
-    Resolved target = names_->Resolve(to, HostNames::Leaf::kAsSpelled);
-    if (source.error == kOk && target.error == kOk && !source.leaf.empty() &&
-        !target.leaf.empty() && names_->KnownAbsent(target.dir, target.leaf) &&
-        ::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
-                    RENAME_NOREPLACE) == 0) {
-      names_->NoteRenamed(source, target);
-      return kOk;
-    }
-  }
   Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {
@@ -278,9 +255,11 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
   target = names_->Resolve(to);
   if (target.error != kOk) return failed(target.error, target.reason);
   if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
-  // The host's rename would silently replace an existing target; DOS's fails, and so does this.
+  // The host's rename would silently replace an existing target; DOS's fails, and so does this,
+  // also for a target that arrived since the listing was made.
   if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
                   RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return failed(kAccessDenied, "the new name is taken");
     if (errno != EINVAL && errno != ENOSYS)
       return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
     // A file system without no-replace renames: the target was found missing just above.
@@ -474,6 +453,9 @@ int PosixDosFiles::Link(const std::string& from, const std::string& to) {
   if (::link(source.path().c_str(), target.path().c_str()) != 0) {
     const int err = errno;
     switch (err) {
+      // Arrived since the listing was made.
+      case EEXIST:
+        return failed(kAccessDenied, "the new name is taken");
       // FAT keeps no hard links; a protected system allows none to another user's file. The
       // caller copies instead.
       case EPERM:

@@ -116,70 +116,64 @@ void HostNames::TellFault(const std::string& name, const HostName& host) {
   }
 }
 
-const std::map<std::string, std::string>& HostNames::Listing(const std::string& dir) {
-  auto found = listings_.find(dir);
-  if (found != listings_.end()) return found->second;
-  ReadListing(dir, false);
-  return listings_[dir];
-}
-
 void HostNames::ReadListing(const std::string& dir, bool sweep) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (const dirent* entry = ::readdir(d)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(d);
-  }
   ++listings_read_;
-  std::map<std::string, std::string>& listing = listings_[dir];
+  Listing& listing = listings_[dir];
   listing.clear();
-  for (std::string& name : names) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (const dirent* entry = ::readdir(d)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
     if (sweep && IsLeftover(name)) {
       struct stat st;
       // Only a regular file of that name is a killed run's list; it goes, and nothing else.
-      if (Lstat(dir + "/" + name, &st) && S_ISREG(st.st_mode) &&
-          ::unlink((dir + "/" + name).c_str()) == 0)
-        continue;
+      const std::string path = dir + "/" + name;
+      if (Lstat(path, &st) && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) continue;
     }
-    auto [at, fresh] = listing.emplace(UPPER(name), name);
-    // Of several spellings of one name, the one a lookup before any listing finds wins, then
-    // the smallest: the file a name stands for depends neither on the order of the directory
-    // nor on whether it was listed yet.
-    if (!fresh && std::make_pair(SpellingRank(name, at->first), name) <
-                      std::make_pair(SpellingRank(at->second, at->first), at->second))
-      at->second = std::move(name);
+    listing[UPPER(name)].push_back(std::move(name));
   }
+  ::closedir(d);
 }
 
 void HostNames::Learned(const std::string& dir, const std::string& leaf, bool added) {
   auto found = listings_.find(dir);
   if (found == listings_.end()) return;
-  if (added) {
-    found->second.emplace(UPPER(leaf), leaf);
-  } else {
-    auto entry = found->second.find(UPPER(leaf));
-    if (entry != found->second.end() && entry->second == leaf) found->second.erase(entry);
-  }
+  const std::string key = UPPER(leaf);
+  std::vector<std::string>& spellings = found->second[key];
+  auto at = std::find(spellings.begin(), spellings.end(), leaf);
+  if (added && at == spellings.end()) spellings.push_back(leaf);
+  if (!added && at != spellings.end()) spellings.erase(at);
+  if (spellings.empty()) found->second.erase(key);
 }
 
 std::string HostNames::FindEntry(const std::string& dir, const std::string& part, struct stat* st) {
-  if (Lstat(dir + "/" + part, st)) return part;
-  if (listings_.find(dir) == listings_.end()) {
+  auto listed = listings_.find(dir);
+  if (listed == listings_.end()) {
+    // Not listed yet: the spellings a board's files usually have are tried first, as a listing
+    // reads the whole directory.
+    if (Lstat(dir + "/" + part, st)) return part;
     for (const std::string& variant : {UPPER(part), Lower(part)})
       if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
+    ReadListing(dir, false);
+    listed = listings_.find(dir);
   }
-  const auto& listing = Listing(dir);
-  auto found = listing.find(UPPER(part));
-  // The listing may be older than the directory: trust it only for entries still there.
-  if (found != listing.end() && Lstat(dir + "/" + found->second, st)) return found->second;
-  return "";
-}
-
-bool HostNames::KnownAbsent(const std::string& dir, const std::string& leaf) const {
-  auto listing = listings_.find(dir);
-  return listing != listings_.end() && listing->second.count(UPPER(leaf)) == 0;
+  auto found = listed->second.find(UPPER(part));
+  if (found == listed->second.end()) return "";
+  // Of several spellings of one name, the one asked for wins; else the one a lookup before any
+  // listing finds, then the smallest: the file a name stands for depends neither on the order of
+  // the directory nor on whether it was listed yet.
+  const std::vector<std::string>& spellings = found->second;
+  std::string spelling = part;
+  if (std::find(spellings.begin(), spellings.end(), part) == spellings.end()) {
+    auto rank = [&](const std::string& name) {
+      return std::make_pair(SpellingRank(name, found->first), std::string_view(name));
+    };
+    spelling = *std::min_element(spellings.begin(), spellings.end(),
+                                 [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+  }
+  // The listing may be older than the directory: an entry gone since is absent.
+  return Lstat(dir + "/" + spelling, st) ? spelling : "";
 }
 
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {

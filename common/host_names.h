@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "common/diagnostics.h"
 #include "common/dos_error.h"
@@ -37,15 +38,19 @@ class HostNames {
  public:
   HostNames(DriveRoots roots, Diagnostics& diagnostics);
 
-  // How `Resolve` treats the last part of a name: looked up among the entries (`exists` and `st`
-  // then tell about it), or taken as spelled (or as this run renamed it away), not looked at.
+  // How `Resolve` treats the last part of a name: looked up (`exists` and `st` then tell about
+  // it), or taken as spelled (or as this run renamed it away) when only its directory matters.
+  //
+  // A lookup in a directory this run has listed answers from the listing alone: a name it does
+  // not show is absent without a look at the disk (the listing is made afresh when the run takes
+  // the directory's lock, and the run's own changes are kept in it). A file that arrived since is
+  // caught by the exclusive create or rename that follows; `Forget` lets the one retry look again.
   enum class Leaf { kLookUp, kAsSpelled };
   Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
                    NameOrigin origin = NameOrigin::kBoard);
 
-  // Whether this run's listing of `dir` shows no spelling at all of `leaf`: a file made under
-  // that exact spelling then stands alone, and needs no lookup first.
-  bool KnownAbsent(const std::string& dir, const std::string& leaf) const;
+  // Drops this run's listing of `dir`: the next lookup there reads it again.
+  void Forget(const std::string& dir) { listings_.erase(dir); }
 
   // What this run did to the directory, kept in its listing.
   void NoteAdded(const Resolved& entry) { Learned(entry.dir, entry.leaf, true); }
@@ -67,11 +72,12 @@ class HostNames {
   bool DriveRootUsable(char drive);
   // Tells the sysop once about a name the drive table cannot place.
   void TellFault(const std::string& name, const HostName& host);
+  // Upper-cased name -> every host spelling of it in a directory.
+  using Listing = std::unordered_map<std::string, std::vector<std::string>>;
+
   // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
   // status when one does.
   std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
-  // Upper-cased name -> host spelling, for `dir`; read once per run.
-  const std::map<std::string, std::string>& Listing(const std::string& dir);
   // Reads `dir` afresh as this run's listing of it, removing what killed runs left there first
   // when `sweep` is set.
   void ReadListing(const std::string& dir, bool sweep);
@@ -84,7 +90,7 @@ class HostNames {
   std::array<bool, 26> unmapped_told_{};
   bool no_current_drive_told_ = false;
   bool not_dos_told_ = false;
-  std::unordered_map<std::string, std::map<std::string, std::string>> listings_;
+  std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;   // dir + "/" + UPPER -> spelling
   std::unordered_map<std::string, std::string> renamed_away_;  // dir + "/" + UPPER -> spelling
   std::unordered_set<std::string> swept_;  // directories cleared of leftovers in this run

@@ -193,6 +193,37 @@ TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
 }
 
+// Once a directory is listed, a name the listing lacks is absent without a look at the disk. A
+// file another program put there since (the board's upload, a sysop's copy) must still be
+// neither written through nor replaced: the exclusive create and rename catch it.
+TEST_F(PosixDosFilesTest, FileArrivedSinceTheListingIsNeverReplaced) {
+  Put("d/upload/files.bbs", "list");
+  PosixDosFiles disk = Disk();
+  // The lower-case list is found through the listing of the directory.
+  ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "list");
+  ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BAK"));
+
+  // A late arrival is not yet seen as there...
+  Put("d/upload/FILES.BAK", "late");
+  Put("d/upload/FILES.OLD", "late");
+  EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.OLD"));
+  // ...but a rename or a link to its name fails as for any name taken, leaving it as it was.
+  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
+  EXPECT_EQ(Get("d/upload/FILES.BAK"), "late");
+  EXPECT_EQ(Get("d/upload/FILES.OLD"), "late");
+  EXPECT_EQ(Get("d/upload/files.bbs"), "list");
+
+  // A create over it looks again: the name is removed and a new file made, as for a file that
+  // was there all along, and a hard link of it elsewhere keeps the old bytes.
+  ASSERT_EQ(::link(Host("d/upload/FILES.BAK").c_str(), Host("d/other").c_str()), 0);
+  WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "new");
+  EXPECT_EQ(Get("d/upload/FILES.BAK"), "new");
+  EXPECT_EQ(Get("d/other"), "late");
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK", "FILES.OLD", "files.bbs"}));
+  EXPECT_TRUE(disk.Exists("D:\\UPLOAD\\FILES.OLD"));
+}
+
 TEST_F(PosixDosFilesTest, DirectoryIsNoFile) {
   fs::create_directories(Host("d/upload/FILES.BBS"));
   PosixDosFiles disk = Disk();
@@ -485,7 +516,7 @@ TEST(DosCodeFromErrnoTest, MapsHostErrorsToDosCodes) {
       {EROFS, "EROFS", kAccessDenied},       {EISDIR, "EISDIR", kAccessDenied},
       {EEXIST, "EEXIST", kAccessDenied},     {ENOSPC, "ENOSPC", kWriteError},
       {EDQUOT, "EDQUOT", kWriteError},       {EFBIG, "EFBIG", kWriteError},
-      {EBADF, "EBADF", kFileNotOpen},      {EIO, "EIO (fallback)", kReadError},
+      {EBADF, "EBADF", kFileNotOpen},        {EIO, "EIO (fallback)", kReadError},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
