@@ -199,18 +199,22 @@ void BM_Rewrite(benchmark::State& state) {
   const std::string name = bench::EntryName(4321);
   const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite,
                            kSite, kSite, kSite, kSite, kSite, kSite};
+  TextBuffers buffers;  // kept from one rewrite to the next, as the programs keep theirs
   for (auto _ : state) {
     ListRewrite job;
     job.list_name = "FILES.BBS";
     job.backup_name = "FILES.BAK";
+    job.buffers = &buffers;
     if (flip) {
       job.fix = [](std::string& line) {
         if (tikflip::IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
       };
       job.may_change = tikflip::IsFileEntry;
+      job.may_change_first = FirstBytes::AllBut(" -\r\n");
     } else {
       job.fix = [&](std::string& line) { CHECKFILENAME(0, name, line, "<>", console); };
       job.may_change = [&](std::string_view line) { return BelongsToFile(name, line, '<'); };
+      job.may_change_first = FirstBytes::Of(FirstCharactersOf(name));
     }
     RewriteList(files, job, sites);
   }

@@ -65,14 +65,16 @@ bool KeepBackup(DosFiles& files, const ListRewrite& job, FileHandle old_list,
 // end.
 void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRewrite& job,
                const RewriteSites& sites) {
-  TextReader reader(files, old_list, sites.read);
-  TextWriter writer(files, new_list, sites.write);
+  TextBuffers own;
+  TextBuffers& buffers = job.buffers != nullptr ? *job.buffers : own;
+  TextReader reader(files, old_list, sites.read, buffers);
+  TextWriter writer(files, new_list, sites.write, buffers);
   std::string line;
   do {
     if (job.may_change) {
       // Most lines of a big list are not the file's and end as they are written back: they
       // go from the read buffer to the new list as they stand, a block at a time.
-      std::string_view plain = reader.TakePlainLines(job.may_change, job.may_change_first);
+      std::string_view plain = reader.TakePlainLines(job.may_change_first);
       if (!plain.empty()) {
         writer.WriteBytes(plain);
         continue;

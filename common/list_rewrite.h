@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/dos_files.h"
+#include "common/text_file.h"
 
 namespace tik {
 
@@ -46,9 +47,12 @@ struct ListRewrite {
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
   // without a call of `fix`, so it must never say no to a line that `fix` would change.
   std::function<bool(std::string_view line)> may_change;
-  // Optional, with `may_change`: the characters that begin every line (but the empty one) that
-  // `may_change` can say yes to; other lines are copied without asking it.
-  std::string may_change_first;
+  // With `may_change`: the bytes that begin every line that `may_change` can say yes to (an
+  // empty line begins with its CR or LF); other lines are copied without asking it.
+  FirstBytes may_change_first = FirstBytes::All();
+  // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
+  // null, the rewrite makes its own.
+  TextBuffers* buffers = nullptr;
 };
 
 // Rewrites `job.list_name`: writes a new list with the old one's owner and group, copying every

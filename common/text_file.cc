@@ -4,9 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <experimental/simd>
-#include <iterator>
-#include <utility>
-#include <vector>
 
 namespace tik {
 
@@ -19,20 +16,6 @@ constexpr std::size_t kBlockSize = kBufferSize;
 constexpr std::size_t kReadCapacity = 2 * kBlockSize;
 constexpr std::size_t kAlign = 64;
 constexpr char kCtrlZ = 26;
-
-// Every download rewrites a whole list through a new reader and writer. Their buffers are kept
-// for the next ones, so that the heap neither grows nor gives memory back (page faults, system
-// calls) on every download.
-constexpr std::size_t kSpares = 2;
-thread_local std::vector<std::unique_ptr<char[]>> spare_read_buffers;
-thread_local std::vector<std::string> spare_write_buffers;
-
-std::unique_ptr<char[]> TakeReadBuffer() {
-  if (spare_read_buffers.empty()) return std::unique_ptr<char[]>(new char[kReadCapacity + kAlign]);
-  std::unique_ptr<char[]> buffer = std::move(spare_read_buffers.back());
-  spare_read_buffers.pop_back();
-  return buffer;
-}
 
 char* Aligned(char* p) {
   const auto address = reinterpret_cast<std::uintptr_t>(p);
@@ -57,37 +40,52 @@ char* Aligned(char* p) {
   return from;
 }
 
-std::string TakeWriteBuffer() {
-  std::string buffer;
-  if (!spare_write_buffers.empty()) {
-    buffer.swap(spare_write_buffers.back());
-    spare_write_buffers.pop_back();
-  }
-  buffer.clear();
-  buffer.reserve(kBufferSize);
-  return buffer;
-}
-
 }  // namespace
 
+char* TextBuffers::read_area() {
+  if (!read_storage_) read_storage_.reset(new char[kReadCapacity + kAlign]);
+  return Aligned(read_storage_.get());
+}
+
+std::string& TextBuffers::write_area() {
+  write_.clear();
+  write_.reserve(kBufferSize);
+  return write_;
+}
+
+FirstBytes FirstBytes::All() {
+  FirstBytes all;
+  all.in_.fill(true);
+  return all;
+}
+
+FirstBytes FirstBytes::Of(std::string_view bytes) {
+  FirstBytes some;
+  for (char c : bytes) some.in_[static_cast<unsigned char>(c)] = true;
+  return some;
+}
+
+FirstBytes FirstBytes::AllBut(std::string_view bytes) {
+  FirstBytes most = All();
+  for (char c : bytes) most.in_[static_cast<unsigned char>(c)] = false;
+  return most;
+}
+
 TextReader::TextReader(DosFiles& files, FileHandle file, CodeAddress read_site)
+    : TextReader(files, file, read_site, own_) {}
+
+TextReader::TextReader(DosFiles& files, FileHandle file, CodeAddress read_site,
+                       TextBuffers& buffers)
     : files_(files),
       file_(file),
       read_site_(read_site),
-      storage_(TakeReadBuffer()),
-      buffer_(Aligned(storage_.get())),
+      buffer_(buffers.read_area()),
       capacity_(kReadCapacity) {}
-
-TextReader::~TextReader() {
-  try {
-    if (spare_read_buffers.size() < kSpares) spare_read_buffers.push_back(std::move(storage_));
-  } catch (...) {
-    // Without memory to keep it, the buffer is simply freed.
-  }
-}
 
 bool TextReader::ReadMore() {
   if (ended_) return false;
+  // What a look ahead found lies elsewhere once the bytes move, and is found again.
+  known_end_ = kNoEnd;
   if (len_ == 0 || len_ == capacity_) {
     // What is left unread moves right before the read place (or, for a line longer than a
     // block, to the front), so that full reads always land there.
@@ -116,6 +114,7 @@ bool TextReader::ReadMore() {
 }
 
 std::size_t TextReader::FindLineEnd() {
+  if (known_end_ != kNoEnd) return known_end_;
   std::size_t scanned = pos_;  // no CR or LF in [pos_, scanned)
   for (;;) {
     const std::size_t at =
@@ -136,18 +135,23 @@ std::size_t TextReader::FindLineEnd() {
   }
 }
 
-void TextReader::PassLineEnd() {
-  // A Ctrl-Z stays unread, so every later read is at the end; a line ended by it or by the
-  // physical end keeps the ending of the line before it.
-  if (pos_ >= len_) return;
-  if (buffer_[pos_] == '\r') {
-    ++pos_;
-    if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
-    ending_ = kCrLf;
-  } else if (buffer_[pos_] == '\n') {
+void TextReader::PassLineEnd(std::size_t end) {
+  known_end_ = kNoEnd;
+  pos_ = end;
+  // A Ctrl-Z stays unread, so every later read is at the end.
+  if (pos_ >= stop_) return;
+  if (buffer_[pos_] == '\n') {
     ++pos_;
     ending_ = kLf;
+    return;
   }
+  ++pos_;
+  if (pos_ < len_ && buffer_[pos_] == '\n') ++pos_;
+  ending_ = kCrLf;
+}
+
+bool TextReader::EndsPlainly(std::size_t end) const {
+  return buffer_[end] == '\n' || (end + 1 < len_ && buffer_[end + 1] == '\n');
 }
 
 bool TextReader::AtEnd() {
@@ -170,10 +174,11 @@ bool TextReader::ReadLine(std::string& line, std::size_t max) {
     const std::size_t room = max - std::min(max, line.size());
     line.append(buffer_ + pos_, std::min(run, room));
     if (run > room) cut = true;
+    if (end != kNoEnd) {
+      PassLineEnd(end);
+      return cut;
+    }
     pos_ = run_end;
-    if (end == kNoEnd) continue;
-    PassLineEnd();
-    return cut;
   }
 }
 
@@ -184,49 +189,32 @@ std::string_view TextReader::NextLine() {
     return line_;
   }
   std::string_view line(buffer_ + pos_, end - pos_);
-  pos_ = end;
-  PassLineEnd();
+  PassLineEnd(end);
   return line;
 }
 
-std::string_view TextReader::TakePlainLines(
-    const std::function<bool(std::string_view)>& stop_before, std::string_view first_characters) {
-  // Which first characters make a line worth asking about; most lines of a list are not.
-  bool ask[256];
-  std::fill(std::begin(ask), std::end(ask), first_characters.empty());
-  for (char c : first_characters) ask[static_cast<unsigned char>(c)] = true;
-  // A line ended by CR LF or a lone LF goes back as it stands; a lone CR becomes CR LF, and a
-  // line without an end takes the ending of the line before it: those are not plain.
-  auto plain_end = [&](std::size_t end) {
-    return end < stop_ && (buffer_[end] == '\n' || (end + 1 < len_ && buffer_[end + 1] == '\n'));
-  };
-  std::size_t end = FindLineEnd();
+std::string_view TextReader::TakePlainLines(const FirstBytes& stop_before) {
+  std::size_t end = FindLineEnd();  // may move the unread bytes
   const std::size_t start = pos_;
-  bool crlf = false;
-  while (end != kNoEnd && plain_end(end)) {
-    if ((end == pos_ || ask[static_cast<unsigned char>(buffer_[pos_])]) &&
-        stop_before(std::string_view(buffer_ + pos_, end - pos_)))
-      break;
-    crlf = buffer_[end] == '\r';
-    pos_ = end + (crlf ? 2 : 1);
-    // Only what the buffer holds: reading more would move the lines already taken.
+  // One scan finds each line's end; a line is passed on as it stands when that end is CR LF or
+  // a lone LF (a lone CR becomes CR LF, and a line without an end takes the ending of the line
+  // before it) and its first byte (its CR or LF when empty) is not one to stop before. Only
+  // what the buffer holds is taken: reading more would move the lines already taken.
+  while (end < stop_ && !stop_before[buffer_[pos_]] && EndsPlainly(end)) {
+    PassLineEnd(end);
     end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }
-  if (pos_ > start) ending_ = crlf ? kCrLf : kLf;
+  // The line stopped before: its end, when a real one, need not be looked for again.
+  known_end_ = end < stop_ && (buffer_[end] == '\n' || end + 1 < len_ || ended_) ? end : kNoEnd;
   return std::string_view(buffer_ + start, pos_ - start);
 }
 
 TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site)
-    : files_(files), file_(file), write_site_(write_site), buffer_(TakeWriteBuffer()) {}
+    : TextWriter(files, file, write_site, own_) {}
 
-TextWriter::~TextWriter() {
-  try {
-    if (spare_write_buffers.size() < kSpares && buffer_.capacity() <= 2 * kBufferSize)
-      spare_write_buffers.push_back(std::move(buffer_));
-  } catch (...) {
-    // Without memory to keep it, the buffer is simply freed.
-  }
-}
+TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site,
+                       TextBuffers& buffers)
+    : files_(files), file_(file), write_site_(write_site), buffer_(buffers.write_area()) {}
 
 void TextWriter::Put(std::string_view bytes) {
   // The file is written in whole blocks at block boundaries, only the last one short: a file

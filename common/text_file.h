@@ -5,8 +5,8 @@
 // only line. Reads and writes go through large buffers.
 #pragma once
 
+#include <array>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,12 +19,48 @@ namespace tik {
 inline constexpr std::string_view kCrLf = "\r\n";
 inline constexpr std::string_view kLf = "\n";
 
+// The buffers a reader and a writer work in. Every download rewrites a whole list, so a run
+// that rewrites list after list keeps one of these and lends it to each rewrite: the heap then
+// neither grows nor gives memory back (page faults, system calls) on every download.
+class TextBuffers {
+ public:
+  TextBuffers() = default;
+  TextBuffers(const TextBuffers&) = delete;
+  TextBuffers& operator=(const TextBuffers&) = delete;
+
+  // The read buffer, made on first use; not cleared, as only what was read is ever looked at.
+  char* read_area();
+  // The write buffer, emptied, with room for a block.
+  std::string& write_area();
+
+ private:
+  std::unique_ptr<char[]> read_storage_;
+  std::string write_;
+};
+
+// The bytes that lines worth a closer look begin with; an empty line begins with its CR or LF.
+// Most lines of a list begin otherwise and are copied as they stand.
+class FirstBytes {
+ public:
+  // Every line is worth a look.
+  static FirstBytes All();
+  // Lines beginning with one of `bytes`.
+  static FirstBytes Of(std::string_view bytes);
+  // Every line but those beginning with one of `bytes`.
+  static FirstBytes AllBut(std::string_view bytes);
+
+  bool operator[](char byte) const { return in_[static_cast<unsigned char>(byte)]; }
+
+ private:
+  std::array<bool, 256> in_{};
+};
+
 class TextReader {
  public:
-  // Reads `file`, which stays owned by the caller. A failing read stops the program with the
-  // input/output error stop at `read_site`.
+  // Reads `file`, which stays owned by the caller, in `buffers` (when not given, its own). A
+  // failing read stops the program with the input/output error stop at `read_site`.
   TextReader(DosFiles& files, FileHandle file, CodeAddress read_site);
-  ~TextReader();
+  TextReader(DosFiles& files, FileHandle file, CodeAddress read_site, TextBuffers& buffers);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -39,13 +75,11 @@ class TextReader {
   std::string_view NextLine();
 
   // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
-  // (ends written back as they stand) and `stop_before(line)` is false, without reading more
-  // than the buffer holds; returns the bytes they take, line ends included, uncopied. Empty when
-  // the next line does not qualify. The view stays valid until the next call of the reader. When
-  // `first_characters` is not empty, `stop_before` is asked only about empty lines and lines
-  // beginning with one of them.
-  std::string_view TakePlainLines(const std::function<bool(std::string_view)>& stop_before,
-                                  std::string_view first_characters = {});
+  // (ends written back as they stand) and does not begin with one of `stop_before`, without
+  // reading more than the buffer holds; returns the bytes they take, line ends included,
+  // uncopied. Empty when the next line does not qualify. The view stays valid until the next
+  // call of the reader.
+  std::string_view TakePlainLines(const FirstBytes& stop_before);
 
   // The line end that the line last read or taken is written back with: `kCrLf` after CR LF or a
   // lone CR, `kLf` after a lone LF. A line without one (the last, before the physical end or a
@@ -61,32 +95,38 @@ class TextReader {
   // reading on until the byte after a CR is in the buffer too; `kNoEnd` when the buffer is full
   // first.
   std::size_t FindLineEnd();
-  // Steps over the line end at `pos_`, if any, and notes the ending it is written back with.
-  void PassLineEnd();
+  // Steps from the line at `pos_` over its end at `end` (as `FindLineEnd` gives it), and notes
+  // the ending it is written back with. A line ended by a Ctrl-Z or the physical end keeps the
+  // ending of the line before it.
+  void PassLineEnd(std::size_t end);
+  // Whether the CR or LF at `end` ends its line as it is written back: CR LF or a lone LF.
+  bool EndsPlainly(std::size_t end) const;
   // Moves the unread bytes to the front of the buffer and reads more after them; false at the
   // physical end or when the buffer is full.
   bool ReadMore();
 
+  TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;
   FileHandle file_;
   CodeAddress read_site_;
-  std::unique_ptr<char[]> storage_;  // not cleared: only what was read is ever looked at
-  char* buffer_;                     // the aligned start of `storage_`
+  char* buffer_;
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t stop_ = 0;  // the first Ctrl-Z in the buffer, else `len_`: reading never passes it
   bool ended_ = false;    // physical end reached: nothing more is read
+  // The end of the line at `pos_`, when a look ahead found it already; else `kNoEnd`.
+  std::size_t known_end_ = kNoEnd;
   std::string_view ending_ = kCrLf;
   std::string line_;  // a line longer than the buffer, gathered
 };
 
 class TextWriter {
  public:
-  // Writes to `file`, which stays owned by the caller. A failing write stops the program with
-  // the input/output error stop at `write_site`.
+  // Writes to `file`, which stays owned by the caller, through `buffers` (when not given, its
+  // own). A failing write stops the program with the input/output error stop at `write_site`.
   TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site);
-  ~TextWriter();
+  TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site, TextBuffers& buffers);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -102,10 +142,11 @@ class TextWriter {
  private:
   void Put(std::string_view bytes);
 
+  TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;
   FileHandle file_;
   CodeAddress write_site_;
-  std::string buffer_;
+  std::string& buffer_;
 };
 
 }  // namespace tik

@@ -40,7 +40,7 @@ struct Line {
   std::string text;
   bool cut = false;
   std::string end = "\r\n";  // the line end it is written back with
-  bool plain = false;         // ended by `end` in the file too (a block may carry it as it stands)
+  bool plain = false;        // ended by `end` in the file too (a block may carry it as it stands)
 };
 
 // The lines `bytes` hold, read straight off the bytes: a line ends at CR, with an LF right after
@@ -90,6 +90,13 @@ bool StopsBlock(const Reading& r, std::string_view line) {
   return line.empty() ? r.stop_char == 0 : line[0] == r.stop_char;
 }
 
+// The first bytes of the lines `StopsBlock` stops before: an empty line begins with its CR or LF.
+FirstBytes StopBytes(const Reading& r) {
+  std::string bytes(1, r.stop_char);
+  if (r.stop_char == 0) bytes += "\r\n";
+  return FirstBytes::Of(bytes);
+}
+
 void Mismatch(std::size_t n, std::string_view got, std::string_view want, const char* what) {
   std::fprintf(stderr, "line %zu\n", n + 1);
   ShowLine("read    ", got);
@@ -117,8 +124,7 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
   do {
     Take take = r.takes.empty() ? Take::kReadLine : r.takes[turn++ % r.takes.size()];
     if (take == Take::kBlock) {
-      std::string_view block =
-          reader.TakePlainLines([&](std::string_view line) { return StopsBlock(r, line); });
+      std::string_view block = reader.TakePlainLines(StopBytes(r));
       for (std::size_t at = 0; at < block.size();) {
         const std::size_t index = n;
         const Line& line = next();
@@ -128,7 +134,8 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
                    "a block holds whole lines ended by CR LF or LF, none that stops it");
         at += bytes.size();
         if (at == block.size() && reader.Ending() != line.end)
-          Mismatch(index, reader.Ending(), line.end, "after a block, the ending is its last line's");
+          Mismatch(index, reader.Ending(), line.end,
+                   "after a block, the ending is its last line's");
       }
       if (!block.empty()) continue;
       take = Take::kNextLine;
@@ -218,7 +225,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.backup_name = "FILES.BAK";
   job.keep_backup = true;
   job.fix = [&](std::string& line) { Mark(r, line); };
-  if (may_change_known) job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
+  if (may_change_known) {
+    job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
+    job.may_change_first = StopBytes(r);
+  }
   try {
     RewriteList(disk, job, kSites);
   } catch (const IoErrorStop& stop) {

@@ -18,19 +18,6 @@ using tik::testing::FakeDosFiles;
 constexpr CodeAddress kReadSite{0x0003, 0x01A4};
 constexpr CodeAddress kWriteSite{0x0003, 0x01C8};
 
-// A disk whose reads hand back at most `chunk` bytes at a time, as a pipe or a slow network
-// mount may, so a CR LF can arrive split across two reads.
-class ChunkedDosFiles : public FakeDosFiles {
- public:
-  explicit ChunkedDosFiles(std::size_t chunk) : chunk_(chunk) {}
-  DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override {
-    return FakeDosFiles::Read(file, buffer, std::min(size, chunk_));
-  }
-
- private:
-  std::size_t chunk_;
-};
-
 // A line read, and the line end it is written back with.
 struct Line {
   std::string text;
@@ -44,15 +31,57 @@ std::ostream& operator<<(std::ostream& out, const Line& line) {
              << (line.end == kLf ? " LF" : "") << "}";
 }
 
-// Every line up to the end, as the rewrite loop reads them: while not at the end, read one.
-std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t max) {
+// The ways a reader is asked for lines: copied (cut at a maximum), viewed in its buffer, or
+// taken as blocks of plain lines, a line that does not qualify then viewed on its own.
+enum class Way { kReadLine, kNextLine, kBlocks, kBlocksStoppingAtB };
+
+std::ostream& operator<<(std::ostream& out, Way way) {
+  constexpr const char* kNames[] = {"ReadLine", "NextLine", "blocks", "blocks stopping at B"};
+  return out << kNames[static_cast<int>(way)];
+}
+
+// The lines of a block of plain lines, each ended by CR LF or a lone LF.
+void SplitBlock(std::string_view block, std::vector<Line>& lines) {
+  while (!block.empty()) {
+    const std::size_t lf = block.find('\n');
+    Line line;
+    line.text = std::string(block.substr(0, lf));
+    line.end = kLf;
+    if (!line.text.empty() && line.text.back() == '\r') {
+      line.text.pop_back();
+      line.end = kCrLf;
+    }
+    lines.push_back(line);
+    block.remove_prefix(lf + 1);
+  }
+}
+
+// Every line up to the end, as the log pass reads them: while not at the end, take one (a line
+// or, for the block ways, a block). Only `Way::kReadLine` cuts lines at `max`.
+std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t max,
+                          Way way = Way::kReadLine) {
   DosResult<FileHandle> file = disk.OpenRead(name);
   EXPECT_TRUE(file.ok());
-  TextReader reader(disk, file.value, kReadSite);
+  TextBuffers buffers;
+  TextReader reader(disk, file.value, kReadSite, buffers);
   std::vector<Line> lines;
   while (!reader.AtEnd()) {
+    if (way == Way::kBlocks || way == Way::kBlocksStoppingAtB) {
+      const std::string_view block =
+          reader.TakePlainLines(way == Way::kBlocks ? FirstBytes::Of("") : FirstBytes::Of("B\r\n"));
+      if (!block.empty()) {
+        SplitBlock(block, lines);
+        // After a block, the ending is that of its last line.
+        EXPECT_EQ(reader.Ending(), lines.back().end);
+        continue;
+      }
+    }
     Line line;
-    line.cut = reader.ReadLine(line.text, max);
+    if (way == Way::kReadLine) {
+      line.cut = reader.ReadLine(line.text, max);
+    } else {
+      line.text = std::string(reader.NextLine());
+    }
     line.end = reader.Ending();
     lines.push_back(line);
     if (lines.size() > 100) break;  // a reader that never reaches its end
@@ -125,13 +154,19 @@ TEST(TextReaderTest, LineEndsCtrlZAndCutsInEveryReadSize) {
       {"CutRestSkippedUpToCtrlZ", "ABCD\x1aXY\r\n", 3, {{"ABC", true}}},
       {"MaxZero", "AB\r\n\n", 0, {{"", true}, {"", false, lf}}},
   };
+  const std::vector<std::size_t> read_sizes[] = {{1}, {2}, {3}, {3, 1, 0, 7}, {}};
   for (const Case& c : cases) {
-    for (std::size_t chunk :
-         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1} << 20}) {
-      SCOPED_TRACE(::testing::Message() << c.name << ", " << chunk << " bytes per read");
-      ChunkedDosFiles disk(chunk);
-      disk.AddFile("LIST.TXT", c.content);
-      EXPECT_EQ(ReadAll(disk, "LIST.TXT", c.max), c.want);
+    for (Way way : {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB}) {
+      // Only a copied line is cut.
+      if (way != Way::kReadLine && c.max != npos) continue;
+      for (const std::vector<std::size_t>& sizes : read_sizes) {
+        SCOPED_TRACE(::testing::Message() << c.name << ", " << way << ", read sizes "
+                                          << ::testing::PrintToString(sizes));
+        FakeDosFiles disk;
+        disk.SetReadSizes(sizes);
+        disk.AddFile("LIST.TXT", c.content);
+        EXPECT_EQ(ReadAll(disk, "LIST.TXT", c.max, way), c.want);
+      }
     }
   }
 }
@@ -153,7 +188,8 @@ TEST(TextReaderTest, AtEndInFrontOfCtrlZ) {
 TEST(TextReaderTest, NothingAfterCtrlZIsRead) {
   // One byte per read: the Ctrl-Z arrives with read 5. A read after it would fail, and must
   // never be made.
-  ChunkedDosFiles disk(1);
+  FakeDosFiles disk;
+  disk.SetReadSizes({1});
   disk.AddFile("LIST.TXT",
                "A\r\nB\x1a"
                "CDEF\r\n");
@@ -208,15 +244,18 @@ TEST(TextReaderTest, LineEndAtBufferBoundaryIsOneLineEnd) {
   for (std::size_t size : {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1,
                            2 * kBuffer - 1, 2 * kBuffer}) {
     for (std::size_t chunk : {kBuffer, std::size_t{4096}, std::size_t{1} << 20}) {
-      for (const End& end : ends) {
-        SCOPED_TRACE(::testing::Message()
-                     << "line of " << size << ", " << chunk << " bytes per read, " << end.name);
-        const std::string big(size, 'x');
-        ChunkedDosFiles disk(chunk);
-        disk.AddFile("FILES.BBS", "A\n" + big + end.bytes + "NEXT\r\n");
-        std::vector<Line> want = {{"A", false, kLf}, {big, false, end.long_line_end}};
-        want.insert(want.end(), end.after.begin(), end.after.end());
-        EXPECT_EQ(ReadAll(disk, "FILES.BBS", std::string::npos), want);
+      for (Way way : {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB}) {
+        for (const End& end : ends) {
+          SCOPED_TRACE(::testing::Message() << "line of " << size << ", " << chunk
+                                            << " bytes per read, " << way << ", " << end.name);
+          const std::string big(size, 'x');
+          FakeDosFiles disk;
+          disk.SetReadSizes({chunk});
+          disk.AddFile("FILES.BBS", "A\n" + big + end.bytes + "NEXT\r\n");
+          std::vector<Line> want = {{"A", false, kLf}, {big, false, end.long_line_end}};
+          want.insert(want.end(), end.after.begin(), end.after.end());
+          EXPECT_EQ(ReadAll(disk, "FILES.BBS", std::string::npos, way), want);
+        }
       }
     }
   }

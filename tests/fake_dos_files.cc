@@ -171,6 +171,8 @@ DosResult<std::size_t> FakeDosFiles::Read(FileHandle h, char* buffer, std::size_
   if (int code = Enter(DosOp::kRead, std::to_string(h))) return {0, code};
   auto found = handles_.find(h);
   if (found == handles_.end()) return {0, kFileNotOpen};
+  if (!read_sizes_.empty())
+    size = std::min(size, std::max<std::size_t>(1, read_sizes_[reads_++ % read_sizes_.size()]));
   Handle& handle = found->second;
   const std::string& content = handle.file->content;
   const std::size_t end = handle.reading ? handle.size_at_open : content.size();

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/dos_files.h"
@@ -53,6 +54,10 @@ class FakeDosFiles : public DosFiles {
 
   // A file system without hard links (FAT): `Link` fails with 1.
   void set_links(bool supported) { links_ = supported; }
+  // Reads hand out bytes as a pipe or a slow network mount may: read number k (0-based) at most
+  // sizes[k % n] bytes, 0 counting as 1, so that a CR LF can arrive split across two reads.
+  // Empty: as many as asked for.
+  void SetReadSizes(std::vector<std::size_t> sizes) { read_sizes_ = std::move(sizes); }
 
   // ---- Power cuts ----
 
@@ -142,6 +147,8 @@ class FakeDosFiles : public DosFiles {
   FileHandle next_handle_ = 5;
   int next_temporary_ = 1;
   bool links_ = true;
+  std::vector<std::size_t> read_sizes_;
+  std::size_t reads_ = 0;
   std::vector<std::string> calls_;
   std::vector<DosOp> ops_;
   std::map<DosOp, int> op_counts_;

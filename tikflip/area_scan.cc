@@ -150,6 +150,7 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
                const std::string& DELIMITERS, AreaTally* tally, Diagnostics& diagnostics) {
   TextReader reader(files, AREAFILE, kAreaRead);
   WaitNotices waits(diagnostics);
+  TextBuffers list_buffers;  // lent to every area's rewrite
   std::string INPUTLINE;
   try {
     for (;;) {
@@ -158,7 +159,7 @@ void ScanAreas(FileHandle AREAFILE, DosFiles& files, Console& console,
       reader.ReadLine(INPUTLINE, 128);
       if (Pos(" DOWNLOAD ", UPPER(INPUTLINE)) > 0) {
         UpperInPlace(INPUTLINE);
-        const AreaOutcome outcome = FINDFILEAREA(INPUTLINE, files, console, DELIMITERS, waits);
+        const AreaOutcome outcome = FINDFILEAREA(INPUTLINE, files, console, DELIMITERS, waits, list_buffers);
         if (tally != nullptr) {
           ++(outcome == AreaOutcome::kConverted ? tally->converted
              : outcome == AreaOutcome::kMissing ? tally->missing

@@ -30,11 +30,11 @@ constexpr RewriteSites kRewriteSites{
 }  // namespace
 
 AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS, WaitNotices& waits) {
+                         const std::string& DELIMITERS, WaitNotices& waits, TextBuffers& buffers) {
   const std::size_t J = Pos(" DOWNLOAD ", AREAFILELINE) + 10;
   // Everything after the keyword, a trailing comment included, with every blank removed.
-  const std::string path = STRIP('A', ' ', Copy(AREAFILELINE, static_cast<long>(J),
-                                                static_cast<long>(AREAFILELINE.size())));
+  const std::string path = STRIP(
+      'A', ' ', Copy(AREAFILELINE, static_cast<long>(J), static_cast<long>(AREAFILELINE.size())));
   if (path.size() + 9 > kNameMax) {
     // The list names would be cut short, and could name another directory's files.
     console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));
@@ -61,6 +61,9 @@ AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Conso
     if (IsFileEntry(INPUTLINE)) FIXLINE(INPUTLINE, DELIMITERS);
   };
   job.may_change = IsFileEntry;
+  // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.
+  job.may_change_first = FirstBytes::AllBut(" -\r\n");
+  job.buffers = &buffers;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteList(files, job, kRewriteSites);
   return AreaOutcome::kConverted;

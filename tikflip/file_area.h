@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/directory_lock.h"
 #include "common/dos_files.h"
+#include "common/text_file.h"
 
 namespace tik::tikflip {
 
@@ -16,8 +17,9 @@ enum class AreaOutcome { kConverted, kMissing, kTooLong };
 // keyword, blanks removed, is the area's directory. Converts that directory's FILES.BBS with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
-// Another run working in the directory is waited for, and `waits` tells of it.
+// Another run working in the directory is waited for, and `waits` tells of it. The rewrite works
+// in `buffers`, which the scan lends to every area.
 AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS, WaitNotices& waits);
+                         const std::string& DELIMITERS, WaitNotices& waits, TextBuffers& buffers);
 
 }  // namespace tik::tikflip

@@ -113,7 +113,8 @@ void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut
   job.may_change = [&](std::string_view line) {
     return BelongsToFile(FILENAME, line, settings_.DELIMITERS[0]);
   };
-  job.may_change_first = FirstCharactersOf(FILENAME);
+  job.may_change_first = FirstBytes::Of(FirstCharactersOf(FILENAME));
+  job.buffers = &list_buffers_;
 
   DosResult<FileHandle> opened = files_.OpenRead(FILESBBSNAME);
   if (!opened.ok()) {

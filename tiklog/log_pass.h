@@ -9,6 +9,7 @@
 #include "common/diagnostics.h"
 #include "common/directory_lock.h"
 #include "common/dos_files.h"
+#include "common/text_file.h"
 #include "tiklog/settings.h"
 
 namespace tik::tiklog {
@@ -50,6 +51,8 @@ class LogPass {
   const Settings& settings_;
   LogTally tally_;
   WaitNotices waits_;
+  // Lent to every rewrite of the run, so that each reuses the last one's buffers.
+  TextBuffers list_buffers_;
 };
 
 }  // namespace tik::tiklog
