@@ -49,13 +49,16 @@ inline std::string Description(Random& random, std::size_t length) {
   return text;
 }
 
-// Entry `k` of an area: a unique 8.3 name, the same whenever it is asked for.
-inline std::string EntryName(long k) {
+// Entry `k` of an area: a unique 8.3 name, the same whenever it is asked for. With `first`, every
+// name begins with that letter (the prefixes differ in their other two letters): the worst case
+// for tiklog, which looks closer at every line beginning with the downloaded name's letter.
+inline std::string EntryName(long k, char first = 0) {
   static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string name = kPrefixes[static_cast<std::size_t>(k) % std::size(kPrefixes)];
   long rest = k / static_cast<long>(std::size(kPrefixes));
   std::string digits;
   for (int i = 0; i < 5; ++i, rest /= 36) digits.insert(digits.begin(), kDigits[rest % 36]);
+  if (first != 0) name[0] = first;
   return name + digits + "." +
          kExtensions[static_cast<std::size_t>(k / 7) % std::size(kExtensions)];
 }
@@ -78,8 +81,8 @@ inline std::string Padded(std::string name, std::size_t width) {
 }
 
 // One file entry in one of the forms a board's lists hold.
-inline std::string Entry(Random& random, long k, bool lower_names) {
-  std::string name = EntryName(k);
+inline std::string Entry(Random& random, long k, bool lower_names, char first = 0) {
+  std::string name = EntryName(k, first);
   if (lower_names || random.Percent(30)) name = Lower(name);
   std::size_t length = 25 + static_cast<std::size_t>(random.Below(30));
   // A few descriptions run to hundreds of characters on one line.
@@ -104,18 +107,19 @@ inline std::string OtherLine(Random& random, long area) {
 
 // Line `i` of a list of `lines` lines for area `area`: a heading first, then file entries with
 // their continuation, comment and empty lines; line `lines / 2` is `longest` characters long when
-// `longest` is above 0. `entries` counts the file entries so far and names the next one.
+// `longest` is above 0. `entries` counts the file entries so far and names the next one; names
+// begin with `first` when it is given.
 inline std::string ListLine(Random& random, long i, long lines, long area, bool lower_names,
-                            long longest, long& entries) {
+                            long longest, long& entries, char first = 0) {
   if (i == 0) return std::string(60, '-');
   if (i == 1) return " Files of area " + std::to_string(area);
   if (longest > 0 && i == lines / 2) {
     std::string line =
-        Padded(EntryName(entries++), 13) + Description(random, static_cast<std::size_t>(longest));
+        Padded(EntryName(entries++, first), 13) + Description(random, static_cast<std::size_t>(longest));
     line.resize(static_cast<std::size_t>(longest));
     return line;
   }
-  if (random.Percent(80) || lines - i <= 1) return Entry(random, entries++, lower_names);
+  if (random.Percent(80) || lines - i <= 1) return Entry(random, entries++, lower_names, first);
   return OtherLine(random, area);
 }
 

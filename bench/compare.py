@@ -268,6 +268,21 @@ def memory_cases(tools, args):
     board.remove()
 
 
+def worst_cases(tools, args):
+    table = Table("tiklog against the floor, every file entry beginning with the downloaded name's "
+                  "letter", ["fs", "lines per list", "downloads"] + PAIR_COLUMNS +
+                  ["ns per download-line"])
+    fs, root, on_disk = filesystems(args)[-1]
+    lines = args.worst_lines
+    board = Board(tools, root, f"worst-{lines}", ["--areas", args.areas, "--lines", lines,
+                                                  "--downloads", args.downloads,
+                                                  "--one-letter", "P"], on_disk)
+    prog, floor = compare(board, args.reps, tiklog_cmd, tiklog_floor_cmd, check_tiklog)
+    ns = median(prog, "wall") / (args.downloads * lines) * 1e9
+    table.add(fs, lines, args.downloads, *pair_cells(prog, floor), f"{ns:.1f}")
+    board.remove()
+
+
 def growth_cases(tools, args):
     table = Table("growth in downloads x list size (tiklog on shm)",
                   ["downloads", "lines per list", "median s", "floor median s", "ratio",
@@ -294,8 +309,11 @@ def main():
     parser.add_argument("--disk", help="directory on the working disk for boards")
     parser.add_argument("--shm", default="/dev/shm", help="memory file system for boards")
     parser.add_argument("--no-disk", action="store_true", help="memory file system only")
-    parser.add_argument("--only", choices=["tiklog", "tikflip", "upload", "memory", "growth"],
+    parser.add_argument("--only", choices=["tiklog", "tikflip", "worst", "upload", "memory",
+                                           "growth"],
                         action="append", help="run only these cases (repeatable)")
+    parser.add_argument("--lines", type=int, action="append",
+                        help="only these list sizes in the tiklog and tikflip cases (repeatable)")
     args = parser.parse_args()
     args.build = args.build.resolve()
     if args.quick:
@@ -304,6 +322,7 @@ def main():
         tiklog_sizes, tikflip_sizes = [100, 1000], [100, 1000]
         args.upload_files, args.big_lines, args.longest, args.big_downloads = 500, 30_000, 100_000, 2
         args.growth_lines, args.growth_downloads = 1000, [10, 20]
+        args.worst_lines = 1000
     else:
         args.areas, args.downloads, args.flip_areas = 10, 1000, 100
         tiklog_sizes, tikflip_sizes = [100, 1000, 10_000, 100_000], [100, 1000, 10_000]
@@ -311,17 +330,22 @@ def main():
         args.upload_files, args.big_lines, args.longest, args.big_downloads = (
             20_000, 1_600_000, 1 << 20, 3)
         args.growth_lines, args.growth_downloads = 10_000, [250, 500, 1000, 2000]
+        args.worst_lines = 10_000
+    if args.lines:
+        tiklog_sizes, tikflip_sizes = args.lines, args.lines
 
     tools = Tools(args.build)
     tools.ensure()
     describe_machine(args)
-    only = set(args.only or ["tiklog", "tikflip", "upload", "memory", "growth"])
+    only = set(args.only or ["tiklog", "tikflip", "worst", "upload", "memory", "growth"])
     started = time.time()
     try:
         if "tiklog" in only:
             tiklog_cases(tools, args, tiklog_sizes)
         if "tikflip" in only:
             tikflip_cases(tools, args, tikflip_sizes)
+        if "worst" in only:
+            worst_cases(tools, args)
         if "upload" in only:
             upload_cases(tools, args)
         if "memory" in only:

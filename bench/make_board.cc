@@ -1,7 +1,7 @@
 // make_board: writes a synthetic Maximus board for the benchmarks.
 //
 //   make_board --dir DIR [--areas A] [--lines N] [--downloads D] [--noise K]
-//              [--upload-files U] [--longest L] [--seed S]
+//              [--upload-files U] [--longest L] [--one-letter X] [--seed S]
 //
 // DIR/c is the host root of drive C (run the programs with TIK_DRIVE_C=DIR/c). It holds
 //   max/file/areaNNN/FILES.BBS   A lists of N lines each: start-form, end-form and plain
@@ -50,6 +50,7 @@ struct Options {
   long upload_files = 0;
   long longest = 0;
   std::uint64_t seed = 1990;
+  char first_letter = 0;  // every entry's name begins with it (--one-letter X)
 };
 
 constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -69,12 +70,13 @@ void Fail(const std::string& what) {
 
 // Writes the list of `area` with `lines` lines; returns how many of them are file entries.
 long WriteList(const Area& area, long area_number, Random& random, long lines, bool lower_names,
-               long longest) {
+               long longest, char first_letter) {
   std::ofstream out(area.host_dir / area.list_spelling, std::ios::binary);
   std::string buffer;
   long entries = 0;
   for (long i = 0; i < lines; ++i) {
-    buffer += ListLine(random, i, lines, area_number, lower_names, longest, entries);
+    buffer +=
+        ListLine(random, i, lines, area_number, lower_names, longest, entries, first_letter);
     // Lists saved on Linux end every line in a lone LF; tools of other systems have left a few
     // lines ending in a lone LF or a lone CR in some others.
     if (area_number % 4 == 3 || (area_number % 11 == 4 && i % 97 == 50)) {
@@ -170,6 +172,8 @@ Options ParseOptions(int argc, char** argv) {
       options.upload_files = Number(value);
     else if (option == "--longest")
       options.longest = Number(value);
+    else if (option == "--one-letter")
+      options.first_letter = value[0];
     else if (option == "--seed")
       options.seed = static_cast<std::uint64_t>(Number(value));
     else
@@ -204,7 +208,8 @@ int main(int argc, char** argv) {
     area.host_dir = c / "max" / "file" / (std::string("area") + number);
     area.list_spelling = "FILES.BBS";
     fs::create_directories(area.host_dir);
-    area.entries = WriteList(area, a, random, options.lines, false, a == 1 ? options.longest : 0);
+    area.entries = WriteList(area, a, random, options.lines, false, a == 1 ? options.longest : 0,
+                             options.first_letter);
     areas.push_back(area);
   }
   if (options.upload_files > 0) {
@@ -213,7 +218,7 @@ int main(int argc, char** argv) {
     area.host_dir = c / "max" / "file" / "newup";
     area.list_spelling = "files.bbs";
     fs::create_directories(area.host_dir);
-    area.entries = WriteList(area, 0, random, options.upload_files, true, 0);
+    area.entries = WriteList(area, 0, random, options.upload_files, true, 0, 0);
     // Every upload in its directory, named as the list names it.
     for (long k = 0; k < area.entries; ++k) {
       std::ofstream file(area.host_dir / Lower(EntryName(k)), std::ios::binary);
@@ -236,7 +241,8 @@ int main(int argc, char** argv) {
         areas[static_cast<std::size_t>(random.Below(static_cast<long>(areas.size())))];
     // Now and then a file that has left the list since.
     std::string name =
-        random.Below(50) == 0 ? std::string("GONE0000.ZIP") : EntryName(random.Below(area.entries));
+        random.Below(50) == 0 ? std::string("GONE0000.ZIP")
+                              : EntryName(random.Below(area.entries), options.first_letter);
     const std::string s = Stamp(t += 11);
     static constexpr char kProtocols[] = "XYZG1S";
     char protocol = kProtocols[random.Below(6)];

@@ -74,7 +74,7 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
     if (job.may_change) {
       // Most lines of a big list are not the file's and end as they are written back: they
       // go from the read buffer to the new list as they stand, a block at a time.
-      std::string_view plain = reader.TakePlainLines(job.may_change_first);
+      std::string_view plain = reader.TakePlainLines(job.may_change_first, job.may_change);
       if (!plain.empty()) {
         writer.WriteBytes(plain);
         continue;

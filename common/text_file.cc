@@ -193,14 +193,18 @@ std::string_view TextReader::NextLine() {
   return line;
 }
 
-std::string_view TextReader::TakePlainLines(const FirstBytes& stop_before) {
+std::string_view TextReader::TakePlainLines(
+    const FirstBytes& look_closer, const std::function<bool(std::string_view)>& stop_before) {
   std::size_t end = FindLineEnd();  // may move the unread bytes
   const std::size_t start = pos_;
   // One scan finds each line's end; a line is passed on as it stands when that end is CR LF or
   // a lone LF (a lone CR becomes CR LF, and a line without an end takes the ending of the line
-  // before it) and its first byte (its CR or LF when empty) is not one to stop before. Only
-  // what the buffer holds is taken: reading more would move the lines already taken.
-  while (end < stop_ && !stop_before[buffer_[pos_]] && EndsPlainly(end)) {
+  // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
+  // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
+  // the lines already taken.
+  while (end < stop_ && EndsPlainly(end) &&
+         !(look_closer[buffer_[pos_]] &&
+           stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
     PassLineEnd(end);
     end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }

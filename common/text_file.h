@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,11 +76,13 @@ class TextReader {
   std::string_view NextLine();
 
   // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
-  // (ends written back as they stand) and does not begin with one of `stop_before`, without
-  // reading more than the buffer holds; returns the bytes they take, line ends included,
-  // uncopied. Empty when the next line does not qualify. The view stays valid until the next
-  // call of the reader.
-  std::string_view TakePlainLines(const FirstBytes& stop_before);
+  // (ends written back as they stand) and `stop_before(line)` is false, without reading more
+  // than the buffer holds; returns the bytes they take, line ends included, uncopied. Empty
+  // when the next line does not qualify. The view stays valid until the next call of the
+  // reader. `stop_before` is asked only about lines beginning with one of `look_closer`; other
+  // lines never stop the block.
+  std::string_view TakePlainLines(const FirstBytes& look_closer,
+                                  const std::function<bool(std::string_view)>& stop_before);
 
   // The line end that the line last read or taken is written back with: `kCrLf` after CR LF or a
   // lone CR, `kLf` after a lone LF. A line without one (the last, before the physical end or a

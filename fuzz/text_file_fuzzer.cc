@@ -84,6 +84,7 @@ struct Reading {
   std::size_t max = std::string::npos;  // for ReadLine
   std::vector<Take> takes;
   char stop_char = 0;  // a block stops before a line that begins with this character
+  bool look_at_all = false;  // every line, not only those beginning with it, is asked about
 };
 
 bool StopsBlock(const Reading& r, std::string_view line) {
@@ -124,7 +125,9 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
   do {
     Take take = r.takes.empty() ? Take::kReadLine : r.takes[turn++ % r.takes.size()];
     if (take == Take::kBlock) {
-      std::string_view block = reader.TakePlainLines(StopBytes(r));
+      std::string_view block = reader.TakePlainLines(
+          r.look_at_all ? FirstBytes::All() : StopBytes(r),
+          [&](std::string_view line) { return StopsBlock(r, line); });
       for (std::size_t at = 0; at < block.size();) {
         const std::size_t index = n;
         const Line& line = next();
@@ -189,6 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   r.takes.resize(in.ConsumeIntegralInRange<std::size_t>(0, 4));
   for (Take& t : r.takes) t = static_cast<Take>(in.ConsumeIntegralInRange<int>(0, 2));
   r.stop_char = in.ConsumeIntegral<char>();
+  // Half the inputs have every line asked about, as a rewrite without a table of first bytes
+  // does; taken from the stop character, so that no input reads differently than before.
+  r.look_at_all = (static_cast<unsigned char>(r.stop_char) & 0x80) != 0;
   const bool may_change_known = in.ConsumeBool();
   std::string bytes = in.ConsumeRemainingBytesAsString();
   if (filler > 0) bytes = std::string(filler, 'x') + "\r\n" + bytes;
@@ -227,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.fix = [&](std::string& line) { Mark(r, line); };
   if (may_change_known) {
     job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
-    job.may_change_first = StopBytes(r);
+    job.may_change_first = r.look_at_all ? FirstBytes::All() : StopBytes(r);
   }
   try {
     RewriteList(disk, job, kSites);

@@ -67,8 +67,11 @@ std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t m
   std::vector<Line> lines;
   while (!reader.AtEnd()) {
     if (way == Way::kBlocks || way == Way::kBlocksStoppingAtB) {
-      const std::string_view block =
-          reader.TakePlainLines(way == Way::kBlocks ? FirstBytes::Of("") : FirstBytes::Of("B\r\n"));
+      // Lines beginning with A, B or C (and empty ones) get a closer look; those beginning with
+      // B (and empty ones) stop the block.
+      const std::string_view block = reader.TakePlainLines(
+          way == Way::kBlocks ? FirstBytes::Of("") : FirstBytes::Of("ABC\r\n"),
+          [](std::string_view line) { return line.empty() || line[0] == 'B'; });
       if (!block.empty()) {
         SplitBlock(block, lines);
         // After a block, the ending is that of its last line.
