@@ -123,13 +123,14 @@ inline std::string ListLine(Random& random, long i, long lines, long area, bool 
   return OtherLine(random, area);
 }
 
-// A whole list of `lines` lines, each ended by CR LF.
-inline std::string ListText(long lines, std::uint64_t seed = 1990) {
+// A whole list of `lines` lines, each ended by CR LF; every name begins with `first` when it is
+// given.
+inline std::string ListText(long lines, std::uint64_t seed = 1990, char first = 0) {
   Random random(seed);
   std::string text;
   long entries = 0;
   for (long i = 0; i < lines; ++i)
-    text += ListLine(random, i, lines, 1, false, 0, entries) + "\r\n";
+    text += ListLine(random, i, lines, 1, false, 0, entries, first) + "\r\n";
   return text;
 }
 

@@ -103,6 +103,12 @@ const std::string& List10k(bool lf) {
   return lf ? List10kLf() : List10k();
 }
 
+// The same size of list, every entry's name beginning with the letter of the downloaded one.
+const std::string& List10kOneLetter() {
+  static const std::string text = bench::ListText(10'000, 1990, 'P');
+  return text;
+}
+
 void BM_BelongsToFile(benchmark::State& state) {
   const std::vector<std::string> lines = Lines(List10k());
   const std::string name = bench::EntryName(4321);
@@ -189,14 +195,17 @@ void BM_TextReader(benchmark::State& state) {
 BENCHMARK(BM_TextReader)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 // A whole list rewrite in memory, as tiklog does it for one download (one line raised) and as
-// tikflip does it for one area (every entry converted), on a list ended by CR LF or by LF alone.
+// tikflip does it for one area (every entry converted), on a list ended by CR LF or by LF alone,
+// or (the worst case for tiklog) one whose every entry begins with the downloaded name's letter.
 void BM_Rewrite(benchmark::State& state) {
   const bool flip = state.range(0) == 1;
   const bool lf = state.range(1) == 1;
+  const bool one_letter = state.range(1) == 2;
+  const std::string& list = one_letter ? List10kOneLetter() : List10k(lf);
   MemoryFiles files;
-  files.Put("FILES.BBS", List10k(lf));
+  files.Put("FILES.BBS", list);
   NullConsole console;
-  const std::string name = bench::EntryName(4321);
+  const std::string name = bench::EntryName(4321, one_letter ? 'P' : 0);
   const RewriteSites sites{kSite, kSite, kSite, kSite, kSite, kSite,
                            kSite, kSite, kSite, kSite, kSite, kSite};
   TextBuffers buffers;  // kept from one rewrite to the next, as the programs keep theirs
@@ -219,10 +228,11 @@ void BM_Rewrite(benchmark::State& state) {
     RewriteList(files, job, sites);
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
-  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k(lf).size()));
-  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") + (lf ? ", LF" : ", CR LF"));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(list.size()));
+  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") +
+                 (one_letter ? ", one letter" : lf ? ", LF" : ", CR LF"));
 }
-BENCHMARK(BM_Rewrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(BM_Rewrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Args({0, 2});
 
 }  // namespace
 }  // namespace tik
