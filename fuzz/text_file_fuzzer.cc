@@ -12,8 +12,8 @@
 
 #include "common/list_rewrite.h"
 #include "common/text_file.h"
-#include "fuzz/memory_disk.h"
 #include "fuzz/require.h"
+#include "tests/fake_dos_files.h"
 
 namespace tik::fuzzing {
 namespace {
@@ -83,7 +83,7 @@ struct Reading {
   bool read_first = false;
   std::size_t max = std::string::npos;  // for ReadLine
   std::vector<Take> takes;
-  char stop_char = 0;  // a block stops before a line that begins with this character
+  char stop_char = 0;        // a block stops before a line that begins with this character
   bool look_at_all = false;  // every line, not only those beginning with it, is asked about
 };
 
@@ -125,9 +125,9 @@ void ReadAndCompare(DosFiles& disk, const std::string& name, const Reading& r,
   do {
     Take take = r.takes.empty() ? Take::kReadLine : r.takes[turn++ % r.takes.size()];
     if (take == Take::kBlock) {
-      std::string_view block = reader.TakePlainLines(
-          r.look_at_all ? FirstBytes::All() : StopBytes(r),
-          [&](std::string_view line) { return StopsBlock(r, line); });
+      std::string_view block =
+          reader.TakePlainLines(r.look_at_all ? FirstBytes::All() : StopBytes(r),
+                                [&](std::string_view line) { return StopsBlock(r, line); });
       for (std::size_t at = 0; at < block.size();) {
         const std::size_t index = n;
         const Line& line = next();
@@ -201,10 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Reading, as the log pass and the area scan do (and the copy, with `read_first`).
   {
-    MemoryDisk disk;
-    disk.Put("MAX.LOG", bytes);
+    testing::FakeDosFiles disk;
+    disk.AddFile("MAX.LOG", bytes);
     disk.SetReadSizes(sizes);
-    disk.FailRead(fail_read, kReadError);
+    disk.FailCall(DosOp::kRead, fail_read, kReadError);
     try {
       ReadAndCompare(disk, "MAX.LOG", r, ExpectedLines(bytes, std::string::npos, r.read_first));
     } catch (const IoErrorStop& stop) {
@@ -222,10 +222,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mark(r, text);
     want.append(text).append(line.end);
   }
-  MemoryDisk disk;
-  disk.Put("FILES.BBS", bytes);
+  testing::FakeDosFiles disk;
+  disk.AddFile("FILES.BBS", bytes);
   disk.SetReadSizes(sizes);
-  disk.FailRead(fail_read, kReadError);
+  disk.FailCall(DosOp::kRead, fail_read, kReadError);
   ListRewrite job;
   job.list_name = "FILES.BBS";
   job.backup_name = "FILES.BAK";
@@ -242,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(
         disk.Exists("FILES.BBS") && disk.Content("FILES.BBS") == bytes && !disk.Exists("FILES.BAK"),
         "a failed rewrite leaves the old list whole under its own name, and nothing beside it");
-    Require(disk.files() == 1, "the new list made under its temporary name is gone");
+    Require(disk.Snapshot().size() == 1, "the new list made under its temporary name is gone");
     return 0;
   }
   Require(disk.Content("FILES.BBS") == want,

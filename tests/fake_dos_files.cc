@@ -1,7 +1,5 @@
 #include "tests/fake_dos_files.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -275,7 +273,7 @@ DosResult<FileHandle> FakeDosFiles::LockDirectoryOf(const std::string& name, boo
   if (locks_.count(dir) > 0) {
     if (!wait) return {-1, kLockViolation};
     if (!on_wait_) {
-      ADD_FAILURE() << "a run waits for the lock of " << dir << ", and no other run can go on";
+      ReportStuckWait("a run waits for the lock of " + dir + ", and no other run can go on");
       return {-1, kPathNotFound};
     }
     on_wait_();

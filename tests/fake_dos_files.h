@@ -25,6 +25,10 @@
 
 namespace tik::testing {
 
+// Told when a run waits for a directory lock that no other run can let go of. Each program that
+// links the fake says what that is: a failure of the running test, a fuzz finding.
+void ReportStuckWait(const std::string& what);
+
 class FakeDosFiles : public DosFiles {
  public:
   void AddDirectory(const std::string& name);
@@ -81,8 +85,8 @@ class FakeDosFiles : public DosFiles {
 
   // Called before every operation (to let another run go first), and whenever a run waits for
   // a directory lock another run holds (which must let that run go on). When the lock is still
-  // held after `on_wait`, the wait ends as a signal ends it. Without `on_wait`, a wait fails the
-  // test.
+  // held after `on_wait`, the wait ends as a signal ends it. Without `on_wait`, a wait is
+  // reported (`ReportStuckWait`).
   void set_before_operation(std::function<void()> hook) { before_operation_ = std::move(hook); }
   void set_on_wait(std::function<void()> hook) { on_wait_ = std::move(hook); }
 
