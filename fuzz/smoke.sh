@@ -19,7 +19,7 @@ targets=(text_file log_line counter_field fix_line settings)
 
 CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build" -DTIK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DTIK_BENCH=OFF -DTIK_WERROR=ON > /dev/null
-cmake --build "$build" > /dev/null
+cmake --build "$build" --target "${targets[@]/%/_fuzzer}" > /dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
