@@ -135,9 +135,9 @@ class DosFiles {
   // Takes the exclusive lock of the directory holding `name`, which keeps every other run of
   // either program out of that directory until `UnlockDirectory`. The lock is on the directory
   // itself: no file appears in it. Fails with 3 when the directory does not exist, and with 33
-  // when another run holds the lock: at once without `wait`; with `wait` only when a signal
-  // arrived during the wait, so that the caller can see whether a stop was asked for before it
-  // waits on. Where the file system keeps no locks, the lock is granted and keeps nobody out.
+  // when another run holds the lock: at once without `wait`; with `wait` only after a short
+  // while (a tenth of a second at most) or when a signal arrived during it, so that the caller
+  // sees a stop asked for at any moment of the wait, even just before it began. Where the file system keeps no locks, the lock is granted and keeps nobody out.
   //
   // The first time a run holds a directory's lock, the temporary files (see
   // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed;

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +67,25 @@ int Failed(const char* operation, const std::string& name, const Resolved& r, in
   failure.reason = std::move(reason);
   NoteIoFailure(std::move(failure));
   return code;
+}
+
+// Takes the lock on the open directory `fd`; false while another run holds it. With `wait`, it
+// tries for a tenth of a second first. A blocking flock would miss a stop signal that came just
+// before the call (the wait would then last as long as the other run's), so the wait is taken in
+// short slices, the caller looking for a stop between them.
+bool TakeLock(int fd, bool wait) {
+  constexpr auto kSlice = std::chrono::milliseconds(20);
+  constexpr int kSlices = 5;
+  for (int slice = 0;; ++slice) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    // Any failure but a lock held is a file system that keeps no locks (some network ones): the
+    // run goes on without one.
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (!wait || slice == kSlices) return false;
+    // A signal cuts the slice short; the stop it asks for is then seen at once.
+    const timespec pause{0, std::chrono::nanoseconds(kSlice).count()};
+    if (::nanosleep(&pause, nullptr) != 0) return false;
+  }
 }
 
 }  // namespace
@@ -350,13 +371,9 @@ DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bo
         err == ENOENT || err == ENOTDIR ? kPathNotFound : DosCodeFromErrno(err, kAccessDenied);
     return {-1, Failed("lock the directory of", name, r, code, std::strerror(err))};
   }
-  if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    // Held by another run, or a stop signal cut the wait short. Any other failure is a file
-    // system that keeps no locks (some network ones): the run goes on without one.
-    if (errno == EWOULDBLOCK || errno == EINTR) {
-      ::close(fd);
-      return {-1, kLockViolation};
-    }
+  if (!TakeLock(fd, wait)) {
+    ::close(fd);
+    return {-1, kLockViolation};
   }
   // Nobody else can be writing in the directory now: a temporary list in it is a killed run's.
   names_->SweepOnce(r.dir);

@@ -335,6 +335,9 @@ TEST_F(PosixDosFilesTest, DirectoryLockKeepsOtherRunsOut) {
   // Another spelling of the same directory is the same directory.
   EXPECT_EQ(second.LockDirectoryOf("d:\\Upload\\files.bak", false).error, kLockViolation);
   EXPECT_EQ(second.LockDirectoryOf("D:\\NONE\\FILES.BBS", false).error, kPathNotFound);
+  // A wait comes back to its caller now and then, so that a stop asked for just before it began
+  // is not missed for as long as the other run holds the lock.
+  EXPECT_EQ(second.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", true).error, kLockViolation);
   first.UnlockDirectory(held.value);
   DosResult<FileHandle> next = second.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", true);
   ASSERT_TRUE(next.ok()) << next.error;
