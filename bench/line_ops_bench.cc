@@ -16,6 +16,7 @@
 #include "common/text_file.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
+#include "tiklog/log_pass.h"
 
 namespace tik {
 namespace {
@@ -125,11 +126,10 @@ BENCHMARK(BM_BelongsToFile);
 void BM_IncrementStartOfLine(benchmark::State& state) {
   const std::string lines[] = {"PKZ00001.ZIP <  7>archive utility for the board",
                                "pkz00001.zip archive utility for the board", "PKZ00001.ZIP"};
-  NullConsole console;
   for (auto _ : state) {
     for (const std::string& original : lines) {
       std::string line = original;
-      INCREMENTSTARTOFLINE(line, 12, "<>", console);
+      INCREMENTSTARTOFLINE(line, 12, "<>");
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -140,11 +140,10 @@ BENCHMARK(BM_IncrementStartOfLine);
 void BM_IncrementEndOfLine(benchmark::State& state) {
   const std::string lines[] = {"PKZ00001.ZIP archive utility for the board          :  7",
                                "pkz00001.zip archive utility for the board", "PKZ00001.ZIP"};
-  NullConsole console;
   for (auto _ : state) {
     for (const std::string& original : lines) {
       std::string line = original;
-      INCREMENTENDOFLINE(52, line, console);
+      INCREMENTENDOFLINE(52, line);
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -221,7 +220,9 @@ void BM_Rewrite(benchmark::State& state) {
       job.may_change = tikflip::IsFileEntry;
       job.may_change_first = FirstBytes::AllBut(" -\r\n");
     } else {
-      job.fix = [&](std::string& line) { CHECKFILENAME(0, name, line, "<>", console); };
+      job.fix = [&](std::string& line) {
+        if (CHECKFILENAME(0, name, line, "<>")) console.WriteLine(tiklog::kIncrementedLine);
+      };
       job.may_change = [&](std::string_view line) { return BelongsToFile(name, line, '<'); };
       job.may_change_first = FirstBytes::Of(FirstCharactersOf(name));
     }

@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <new>
 
+#include "common/owned_file.h"
+#include "common/text.h"
+#include "common/text_file.h"
+
 namespace tik {
 
 namespace {
@@ -13,7 +17,9 @@ volatile std::sig_atomic_t g_break_requested = 0;
 // Where an out-of-memory stop outside a list's rewrite is reported.
 constexpr CodeAddress kHeapOverflowAt{0x0001, 0x0004};
 
-extern "C" void OnStopSignal(int) { g_break_requested = 1; }
+extern "C" void OnStopSignal(int) {
+  g_break_requested = 1;
+}
 
 int ErrorStop(Console& console, Diagnostics& diagnostics, const IoErrorStop& stop) {
   try {
@@ -80,6 +86,45 @@ std::string SummaryHead(int exit_code, bool dry_run) {
   return head;
 }
 
+FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input, DosFiles& files,
+                                Console& console, Diagnostics& diagnostics) {
+  const Text<kNameMax> dos_name = name;
+  if (name.size() <= dos_name.kMax) {
+    DosResult<FileHandle> opened = files.OpenTyped(dos_name.str());
+    if (opened.ok()) return opened.value;
+    const IoFailure failure = TakeIoFailure(opened.error);
+    const std::string reason =
+        failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason;
+    diagnostics.Line(std::string(input.what) + " " + name + ": " +
+                     (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) +
+                     ": " + reason);
+  } else {
+    diagnostics.Line(std::string(input.what) + " " + name + ": a name of " +
+                     std::to_string(name.size()) + " characters: at most " +
+                     std::to_string(kNameMax));
+  }
+  console.WriteLine(Join(input.not_found, dos_name));
+  input.usage();
+  throw UsageStop{};
+}
+
+void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
+                    CodeAddress close_site,
+                    const std::function<void(const std::string& line, bool cut)>& handle) {
+  // A stopped program's input is closed by the system; a run inside a longer-lived process must
+  // not keep it open either.
+  OwnedFile owned_input(files, input);
+  TextReader reader(files, input, read_site);
+  std::string input_line;
+  for (;;) {
+    CheckBreak();
+    if (reader.AtEnd()) break;
+    const bool cut = reader.ReadLine(input_line, max);
+    handle(input_line, cut);
+  }
+  CheckIo(owned_input.Close(), close_site);
+}
+
 const char* PackageVersion() {
   return TIK_PACKAGE_VERSION;
 }
@@ -100,8 +145,12 @@ void CheckBreak() {
   if (g_break_requested) throw BreakStop{};
 }
 
-void RequestBreak() { g_break_requested = 1; }
-void ClearBreak() { g_break_requested = 0; }
+void RequestBreak() {
+  g_break_requested = 1;
+}
+void ClearBreak() {
+  g_break_requested = 0;
+}
 
 int RunProgram(Console& console, const std::function<void()>& body, Diagnostics& diagnostics) {
   // A failure noted before this run (a library caller's earlier run) is no part of it.
@@ -130,7 +179,8 @@ std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts
   }
   if (options.help) return RunProgram(console, texts.help, diagnostics);
   if (options.version)
-    return RunProgram(console, [&] { console.WriteLine(texts.version()); }, diagnostics);
+    return RunProgram(
+        console, [&] { console.WriteLine(texts.version()); }, diagnostics);
   return std::nullopt;
 }
 

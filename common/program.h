@@ -1,14 +1,19 @@
-// What every program run shares: the command line as DOS splits it, the break flag, and the top
-// of the run that turns the ways a run can stop into exit codes.
+// What every program run shares: the command line as DOS splits it, the opening of the main
+// input, the loop over its lines, the break flag, and the top of the run that turns the ways a
+// run can stop into exit codes.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/console.h"
 #include "common/diagnostics.h"
+#include "common/dos_error.h"
+#include "common/dos_files.h"
 
 namespace tik {
 
@@ -35,9 +40,9 @@ std::string SummaryHead(int exit_code, bool dry_run);
 
 // What a program shows for the long options that end a run before it begins.
 struct ProgramTexts {
-  const char* name;                   // "tiklog", as the unknown-option message names it
-  std::function<void()> usage;        // the banner, then the usage text (throws `UsageStop`)
-  std::function<void()> help;         // `--help`
+  const char* name;                      // "tiklog", as the unknown-option message names it
+  std::function<void()> usage;           // the banner, then the usage text (throws `UsageStop`)
+  std::function<void()> help;            // `--help`
   std::function<std::string()> version;  // `--version`'s line
 };
 
@@ -45,6 +50,28 @@ struct ProgramTexts {
 // usage text, exit 6), `--help` or `--version` (exit 0). Nothing when the run is to go on.
 std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts& texts,
                                   Console& console, Diagnostics& diagnostics);
+
+// The main input file, as a program's start-up names it.
+struct InputFile {
+  std::string_view what;        // "log", how standard error names it
+  std::string_view not_found;   // "Unable to locate logfile - ", the console line before the name
+  std::function<void()> usage;  // prints the usage text and throws `UsageStop`
+};
+
+// Opens `name` for reading and returns it. A name longer than `kNameMax` is never opened under
+// its cut form (that could be another file); it, or a file that cannot be opened, is told to
+// `diagnostics` with why, then `input.not_found` and the name (cut to `kNameMax`) go to the
+// console, and the usage text ends the run.
+FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input, DosFiles& files,
+                                Console& console, Diagnostics& diagnostics);
+
+// Reads the open `input` to its end (or Ctrl-Z), handing each line to `handle` with at most
+// `max` characters, and whether more were skipped. A stop asked for is honoured between two
+// lines. Closes `input`, also when the pass stops; a failing read or close is the error stop at
+// `read_site` or `close_site`.
+void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
+                    CodeAddress close_site,
+                    const std::function<void(const std::string& line, bool cut)>& handle);
 
 // The package's version, as its installer names it.
 const char* PackageVersion();

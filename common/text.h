@@ -16,9 +16,17 @@ using Int16 = std::int16_t;
 // The longest any text can be; joins and inserts keep their first `kMaxText` characters.
 inline constexpr std::size_t kMaxText = 255;
 
+// The longest file name or path the programs hold, a list's full name ("PATH" + "FILES.BBS")
+// included: a longer one could only be used cut short, and would then name another file.
+inline constexpr std::size_t kNameMax = 64;
+
 // Blank means the character 32 only: a tab or other control character is not a blank.
-inline bool IsBlank(char c) { return c == ' '; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsBlank(char c) {
+  return c == ' ';
+}
+inline bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // 1-based position of the first `needle` in `hay`, compared case-sensitively; 0 when it does
 // not occur or when either text is empty.
@@ -53,7 +61,7 @@ class Text {
   static constexpr std::size_t kMax = Max;
 
   Text() = default;
-  Text(std::string_view s) : s_(s.substr(0, Max)) {}  // NOLINT: texts convert implicitly.
+  Text(std::string_view s) : s_(s.substr(0, Max)) {}         // NOLINT: texts convert implicitly.
   Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
   Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
   Text& operator=(std::string_view s) {

@@ -23,6 +23,11 @@ Int16 Raised(Int16 count) {
 
 }  // namespace
 
+std::string_view DelimitersOfStyle(Int16 style) {
+  static constexpr std::string_view kPairs[] = {"<>", "()", "{}", "::"};
+  return style >= 1 && style <= 4 ? kPairs[style - 1] : std::string_view();
+}
+
 std::size_t SkipAfterName(std::string_view line) {
   std::size_t i = Pos(" ", line);
   if (i == 0) return 0;
@@ -30,110 +35,110 @@ std::size_t SkipAfterName(std::string_view line) {
   return i;
 }
 
-bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening) {
-  const std::size_t L = FILENAME.size();
-  if (L == 0 || line.size() < L) return false;
+bool BelongsToFile(std::string_view filename, std::string_view line, char opening) {
+  const std::size_t length = filename.size();
+  if (length == 0 || line.size() < length) return false;
   // Every line of a list passes here on every download: compare in place, mostly ending at the
   // first character.
-  for (std::size_t i = 0; i < L; ++i) {
+  for (std::size_t i = 0; i < length; ++i) {
     char c = line[i];
     if (c == ' ') return false;
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != FILENAME[i]) return false;
+    if (c != filename[i]) return false;
   }
-  if (line.size() == L) return true;
-  char next = line[L];
+  if (line.size() == length) return true;
+  char next = line[length];
   if (static_cast<unsigned char>(next) <= 32) return true;
   // The opening delimiter ends the name only where a field's places follow it: a download of
   // FOO must not raise FOO(1).ZIP under the parentheses.
-  return next == opening && IsBlankOrDigit(At(line, L + 2)) && IsBlankOrDigit(At(line, L + 3)) &&
-         IsDigit(At(line, L + 4));
+  return next == opening && IsBlankOrDigit(At(line, length + 2)) &&
+         IsBlankOrDigit(At(line, length + 3)) && IsDigit(At(line, length + 4));
 }
 
-std::string FirstCharactersOf(std::string_view FILENAME) {
+std::string FirstCharactersOf(std::string_view filename) {
   std::string first;
-  if (FILENAME.empty() || FILENAME[0] == ' ') return first;
-  first.push_back(FILENAME[0]);
-  if (FILENAME[0] >= 'A' && FILENAME[0] <= 'Z')
-    first.push_back(static_cast<char>(FILENAME[0] - 'A' + 'a'));
+  if (filename.empty() || filename[0] == ' ') return first;
+  first.push_back(filename[0]);
+  if (filename[0] >= 'A' && filename[0] <= 'Z')
+    first.push_back(static_cast<char>(filename[0] - 'A' + 'a'));
   return first;
 }
 
-void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
-                   std::string_view DELIMITERS, Console& console) {
-  if (!BelongsToFile(FILENAME, INPUTLINE, DELIMITERS[0])) return;
-  if (WHERE <= 0) {
-    INCREMENTSTARTOFLINE(INPUTLINE, FILENAME.size(), DELIMITERS, console);
+bool CHECKFILENAME(Int16 where, std::string_view filename, std::string& input_line,
+                   std::string_view delimiters) {
+  if (!BelongsToFile(filename, input_line, delimiters[0])) return false;
+  if (where <= 0) {
+    INCREMENTSTARTOFLINE(input_line, filename.size(), delimiters);
   } else {
-    INCREMENTENDOFLINE(WHERE, INPUTLINE, console);
+    INCREMENTENDOFLINE(where, input_line);
   }
+  return true;
 }
 
-void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
-                          std::string_view DELIMITERS, Console& console) {
-  const char opening = DELIMITERS[0];
-  const char closing = DELIMITERS[1];
-  std::string& line = FILESBBSLINE;
+void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::string_view delimiters) {
+  const char opening = delimiters[0];
+  const char closing = delimiters[1];
   // The field is sought after the name, so a name holding the opening character (FOO(1).ZIP
   // with parentheses) does not hide it.
-  std::size_t found = line.find(opening, std::min(name_length, line.size()));
-  std::size_t L = found == std::string::npos ? 0 : found + 1;
-  Int16 COUNT = 0;
+  const std::size_t found = line.find(opening, std::min(name_length, line.size()));
+  const std::size_t opening_at = found == std::string::npos ? 0 : found + 1;
+  Int16 count = 0;
   std::size_t insert_at;
-  if (L > 0 && At(line, L + 4) == closing && IsBlankOrDigit(At(line, L + 1)) &&
-      IsBlankOrDigit(At(line, L + 2)) && IsDigit(At(line, L + 3))) {
-    COUNT = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(L) + 1, 3)));
-    Delete(line, static_cast<long>(L), 5);
-    insert_at = L;
-  } else if (const std::size_t I = SkipAfterName(line); L > 0 && (I == 0 || L < I)) {
+  if (opening_at > 0 && At(line, opening_at + 4) == closing &&
+      IsBlankOrDigit(At(line, opening_at + 1)) && IsBlankOrDigit(At(line, opening_at + 2)) &&
+      IsDigit(At(line, opening_at + 3))) {
+    count = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(opening_at) + 1, 3)));
+    Delete(line, static_cast<long>(opening_at), 5);
+    insert_at = opening_at;
+  } else if (const std::size_t after_name = SkipAfterName(line);
+             opening_at > 0 && (after_name == 0 || opening_at < after_name)) {
     // An opening character that starts no field stands before the description (a tab after the
     // name, then "(C)1994 ..."): the new field goes in front of it, where the next download
     // looks first, or every download would add another field.
-    insert_at = L;
-  } else if (I > 0) {
-    insert_at = I;
+    insert_at = opening_at;
+  } else if (after_name > 0) {
+    insert_at = after_name;
   } else {
     // The name alone: the field goes to column 14, where the lists' descriptions begin, and
     // after one blank when the name reaches that far.
     line.resize(std::max<std::size_t>(line.size() + 1, 13), ' ');
     insert_at = line.size() + 1;
   }
-  std::string COUNTSTR;
-  COUNTSTR.push_back(opening);
-  COUNTSTR.append(Places(Raised(COUNT)));
-  COUNTSTR.push_back(closing);
-  Insert(COUNTSTR, line, static_cast<long>(insert_at), std::string::npos);
-  console.WriteLine(kIncrementedLine);
+  std::string field;
+  field.push_back(opening);
+  field.append(Places(Raised(count)));
+  field.push_back(closing);
+  Insert(field, line, static_cast<long>(insert_at), std::string::npos);
 }
 
 EndFormReading READENDFORM(std::string& line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  const std::size_t L = LASTPOS(':', line);
+  const std::size_t colon = LASTPOS(':', line);
   EndFormReading reading;
-  if (L >= 2 && At(line, L - 1) == ' ' && IsBlankOrDigit(At(line, L + 1)) &&
-      IsBlankOrDigit(At(line, L + 2)) && IsDigit(At(line, L + 3))) {
+  if (colon >= 2 && At(line, colon - 1) == ' ' && IsBlankOrDigit(At(line, colon + 1)) &&
+      IsBlankOrDigit(At(line, colon + 2)) && IsDigit(At(line, colon + 3))) {
     reading.found = true;
     // The field's own three places, even when text follows them.
-    reading.count = STR_TO_INT(Copy(line, static_cast<long>(L) + 1, 3));
-    Delete(line, static_cast<long>(L) - 1, 5);
+    reading.count = STR_TO_INT(Copy(line, static_cast<long>(colon) + 1, 3));
+    Delete(line, static_cast<long>(colon) - 1, 5);
   }
   return reading;
 }
 
-void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& console) {
-  std::string& line = FILESBBSLINE;
-  EndFormReading reading = READENDFORM(line);
-  std::size_t I = SkipAfterName(line);
+void INCREMENTENDOFLINE(Int16 column, std::string& line) {
+  const EndFormReading reading = READENDFORM(line);
+  std::size_t after_name = SkipAfterName(line);
   // The name alone counts as a full name area, so the field stays put from one increment to the
   // next once the filling blanks exist; a name of 14 characters or more counts as a first word
   // followed by its blank, so the next increment does not move the field.
-  if (I == 0) I = std::max<std::size_t>(14, line.size() + 1);
-  const long W = std::max<long>(0, static_cast<long>(COLUMN) + static_cast<long>(I) - 15);
-  // A description longer than W stays whole, the field after it: a count is never worth the
-  // end of a description (a size and a date before it, or a mistyped column, make many long).
-  if (line.size() < static_cast<std::size_t>(W)) line.resize(static_cast<std::size_t>(W), ' ');
+  if (after_name == 0) after_name = std::max<std::size_t>(14, line.size() + 1);
+  const long width =
+      std::max<long>(0, static_cast<long>(column) + static_cast<long>(after_name) - 15);
+  // A description longer than `width` stays whole, the field after it: a count is never worth
+  // the end of a description (a size and a date before it, or a mistyped column, make many long).
+  if (line.size() < static_cast<std::size_t>(width))
+    line.resize(static_cast<std::size_t>(width), ' ');
   line.append(" :").append(Places(Raised(reading.count)));
-  console.WriteLine(kIncrementedLine);
 }
 
 }  // namespace tik

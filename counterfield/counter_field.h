@@ -9,47 +9,48 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "common/text.h"
 
 namespace tik {
 
-// The console line printed after every increment.
-inline constexpr std::string_view kIncrementedLine = "       Incremented successfully";
-
 // The highest count a field holds; raising it leaves it there.
 inline constexpr Int16 kMaxCount = 999;
 
-// Whether `line` is the entry of the file `FILENAME` (upper case, no path): its first
+// The start form's delimiter pair when the command line names no style.
+inline constexpr std::string_view kDefaultDelimiters = "<>";
+
+// The start form's delimiter pair of style 1 to 4, as both programs' /S1 to /S4 choose it: "<>",
+// "()", "{}", "::". Empty for any other style.
+std::string_view DelimitersOfStyle(Int16 style);
+
+// Whether `line` is the entry of the file `filename` (upper case, no path): its first
 // characters, upper-cased, are the name, none of them a blank, and the name ends there (the line
 // ends, or a blank or control character follows, or the opening delimiter with a field's three
 // places after it), so README never counts for README.TXT, nor FOO for FOO(1).ZIP. An empty
 // name belongs to no line.
-bool BelongsToFile(std::string_view FILENAME, std::string_view line, char opening);
+bool BelongsToFile(std::string_view filename, std::string_view line, char opening);
 
-// The characters that begin every line `BelongsToFile` accepts for `FILENAME`: its first
+// The characters that begin every line `BelongsToFile` accepts for `filename`: its first
 // character and, for a letter, the lower-case one. Empty for an empty name.
-std::string FirstCharactersOf(std::string_view FILENAME);
+std::string FirstCharactersOf(std::string_view filename);
 
-// When `INPUTLINE` belongs to `FILENAME`, raises its count: in the start form when `WHERE` is 0
-// or below, else in the end form at column `WHERE`. `DELIMITERS` is the start form's pair.
-// Other lines are left untouched and nothing is printed.
-void CHECKFILENAME(Int16 WHERE, std::string_view FILENAME, std::string& INPUTLINE,
-                   std::string_view DELIMITERS, Console& console);
+// When `input_line` belongs to `filename`, raises its count and returns true: in the start form
+// when `where` is 0 or below, else in the end form at column `where`. `delimiters` is the start
+// form's pair. Other lines are left untouched, and false is returned. The caller tells the sysop
+// of each raise.
+bool CHECKFILENAME(Int16 where, std::string_view filename, std::string& input_line,
+                   std::string_view delimiters);
 
-// Raises the start-form count of `FILESBBSLINE`, whose first `name_length` characters are the
+// Raises the start-form count of `line`, whose first `name_length` characters are the
 // file name. The field is sought after the name; without one, a new field with count 1 goes
 // where the description begins, at column 14 at the latest (after blanks up to column 13 when the
 // line is the name alone), or in front of an opening delimiter that stands before that place.
-// Prints `kIncrementedLine`.
-void INCREMENTSTARTOFLINE(std::string& FILESBBSLINE, std::size_t name_length,
-                          std::string_view DELIMITERS, Console& console);
+void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::string_view delimiters);
 
-// Raises the end-form count of `FILESBBSLINE`: the line (less any old field) is blank-filled so
-// that a name area of 12 characters puts the field's blank at `COLUMN`, then " :" and the count
+// Raises the end-form count of `line`: the line (less any old field) is blank-filled so
+// that a name area of 12 characters puts the field's blank at `column`, then " :" and the count
 // follow. A line already longer than that keeps its text whole, and the field follows it.
-// Prints `kIncrementedLine`.
-void INCREMENTENDOFLINE(Int16 COLUMN, std::string& FILESBBSLINE, Console& console);
+void INCREMENTENDOFLINE(Int16 column, std::string& line);
 
 // What the end-form reading found.
 struct EndFormReading {

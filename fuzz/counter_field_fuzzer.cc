@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "common/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "fuzz/require.h"
@@ -24,10 +23,6 @@ bool IsBlankOrDigit(char c) {
 
 Int16 Raised(Int16 count) {
   return count < kMaxCount ? static_cast<Int16>(count + 1) : count;
-}
-
-std::string OneIncrementLine() {
-  return std::string(kIncrementedLine) + "\r\n";
 }
 
 // A start-form field found by the reading: the first opening character after the name, with
@@ -58,14 +53,14 @@ StartField ReadStartForm(std::string_view line, std::size_t name_length, std::st
 // case, no blank in it) and the name ends there: at the line's end, a blank or control
 // character, or a field's opening delimiter and three places.
 bool ShouldBelong(std::string_view name, std::string_view line, char opening) {
-  const std::size_t L = name.size();
-  if (L == 0 || line.size() < L) return false;
-  std::string_view head = line.substr(0, L);
+  const std::size_t length = name.size();
+  if (length == 0 || line.size() < length) return false;
+  std::string_view head = line.substr(0, length);
   if (head.find(' ') != std::string_view::npos || UPPER(head) != name) return false;
-  if (line.size() == L) return true;
-  if (static_cast<unsigned char>(line[L]) <= 32) return true;
-  return line[L] == opening && line.size() >= L + 4 && IsBlankOrDigit(line[L + 1]) &&
-         IsBlankOrDigit(line[L + 2]) && IsDigit(line[L + 3]);
+  if (line.size() == length) return true;
+  if (static_cast<unsigned char>(line[length]) <= 32) return true;
+  return line[length] == opening && line.size() >= length + 4 && IsBlankOrDigit(line[length + 1]) &&
+         IsBlankOrDigit(line[length + 2]) && IsDigit(line[length + 3]);
 }
 
 // Whether the end-form field of `line` is followed directly by further text.
@@ -95,9 +90,7 @@ std::string CheckStartForm(const std::string& name, const std::string& line,
                            std::string_view pair) {
   const StartField before = ReadStartForm(line, name.size(), pair);
   std::string after = line;
-  CapturedConsole console;
-  CHECKFILENAME(0, name, after, pair, console);
-  if (console.text() != OneIncrementLine()) Fail(line, after, "an increment prints one line");
+  if (!CHECKFILENAME(0, name, after, pair)) Fail(line, after, "an increment is reported");
   if (!BelongsToFile(name, after, pair[0])) Fail(line, after, "the raised line still belongs");
   const StartField raised = ReadStartForm(after, name.size(), pair);
   if (!raised.found) Fail(line, after, "the next download finds the raised field");
@@ -126,9 +119,7 @@ std::string CheckEndForm(const std::string& name, const std::string& line, Int16
   std::string text = line;
   const EndFormReading before = READENDFORM(text);
   std::string after = line;
-  CapturedConsole console;
-  CHECKFILENAME(column, name, after, pair, console);
-  if (console.text() != OneIncrementLine()) Fail(line, after, "an increment prints one line");
+  if (!CHECKFILENAME(column, name, after, pair)) Fail(line, after, "an increment is reported");
   // Text right after an old field's places closes up on what stood before the field, which
   // may be the name itself; any other raised line must still be the file's.
   if (!before.found || !JoinsUp(line)) {
@@ -182,10 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!belongs) {
     std::string after = line;
-    CapturedConsole console;
-    CHECKFILENAME(column, name, after, pair, console);
-    if (after != line || !console.text().empty())
-      Fail(line, after, "a line of another file is left untouched and nothing is printed");
+    if (CHECKFILENAME(column, name, after, pair) || after != line)
+      Fail(line, after, "a line of another file is left untouched and no raise is reported");
     return 0;
   }
   // Twice, as two downloads of the file in one log would: the second must find the first's field.

@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/console.h"
 #include "common/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "fuzz/require.h"
@@ -59,12 +58,10 @@ void CheckEntry(const std::string& line, std::string_view pair) {
   // The next download of the file raises the converted count.
   const std::string name = UPPER(word);
   std::string raised = fixed;
-  CapturedConsole console;
-  CHECKFILENAME(0, name, raised, pair, console);
+  const bool reported = CHECKFILENAME(0, name, raised, pair);
   const Int16 want = carried.count < kMaxCount ? static_cast<Int16>(carried.count + 1) : kMaxCount;
   const std::string raised_field = pair[0] + NumberToText(want, 3) + pair[1];
-  if (console.text().empty() || raised.size() != fixed.size() ||
-      raised.compare(at, 5, raised_field) != 0)
+  if (!reported || raised.size() != fixed.size() || raised.compare(at, 5, raised_field) != 0)
     Fail(fixed, raised, "TIKLOG with column 0 raises the converted count in its place");
 }
 

@@ -32,17 +32,17 @@ void CheckLine(std::string_view line, bool include_display) {
                                          (line[0] == '+' && Holds(line, " Sent-")));
   Require(got.counted == counted, "a line counts exactly when it records a download");
   if (!counted) {
-    Require(got.PATH.empty() && got.FILENAME.empty() && !got.too_long,
+    Require(got.path.empty() && got.filename.empty() && !got.too_long,
             "a line that does not count yields no names");
     return;
   }
 
-  Require(got.FILENAME.find_first_of("\\/:") == std::string::npos,
+  Require(got.filename.find_first_of("\\/:") == std::string::npos,
           "the file name holds no \\, / or :");
-  Require(got.PATH.empty() || got.PATH.back() == '\\' || got.PATH.back() == '/' ||
-              got.PATH.back() == ':',
+  Require(got.path.empty() || got.path.back() == '\\' || got.path.back() == '/' ||
+              got.path.back() == ':',
           "the directory is empty or ends in \\, / or :");
-  Require(got.PATH == UPPER(got.PATH) && got.FILENAME == UPPER(got.FILENAME),
+  Require(got.path == UPPER(got.path) && got.filename == UPPER(got.filename),
           "both names are upper case");
 
   // The path text starts after the first marker present, in the order DL-, display, Sent-;
@@ -56,15 +56,15 @@ void CheckLine(std::string_view line, bool include_display) {
       UPPER(colon != std::string_view::npos && colon >= 1 ? text.substr(colon - 1) : text);
   const std::size_t split = logged.find_last_of("\\/:");
   const std::size_t path_size = split == std::string::npos ? 0 : split + 1;
-  const bool too_long = text.size() > tiklog::kNameMax || path_size + 9 > tiklog::kNameMax;
+  const bool too_long = text.size() > kNameMax || path_size + 9 > kNameMax;
   if (got.too_long != too_long) {
     ShowLine("line", line);
     Require(false, "too_long exactly when the path text or the list name exceeds 64");
   }
-  if (!too_long && got.PATH + got.FILENAME != logged) {
+  if (!too_long && got.path + got.filename != logged) {
     ShowLine("line    ", line);
-    ShowLine("PATH    ", got.PATH);
-    ShowLine("FILENAME", got.FILENAME);
+    ShowLine("PATH    ", got.path);
+    ShowLine("FILENAME", got.filename);
     Require(false, "the directory and the name together are the logged path");
   }
 }

@@ -13,7 +13,7 @@
 #include "common/toolkit.h"
 #include "fuzz/memory_disk.h"
 #include "fuzz/require.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/settings.h"
 #include "tiklog/settings.h"
 
 namespace tik::fuzzing {
@@ -83,11 +83,11 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
   }
   Require(!usage, "tiklog refuses an unusable command line");
   Require(disk.opens() == 1, "tiklog opens the log once");
-  Require(
-      settings.COUNTLOCATION == 0 || (settings.COUNTLOCATION >= 50 && settings.COUNTLOCATION <= 75),
-      "the column is 0 or 50..75");
-  Require(settings.DELIMITERS == pair, "the last style option sets the pair, else <>");
-  Require(settings.INCLUDEDISPLAY || UPPER(params.back()) == "/D",
+  Require(settings.count_location == 0 ||
+              (settings.count_location >= 50 && settings.count_location <= 75),
+          "the column is 0 or 50..75");
+  Require(settings.delimiters == pair, "the last style option sets the pair, else <>");
+  Require(settings.include_display || UPPER(params.back()) == "/D",
           "display lines stop counting only when the last parameter reads /D");
 }
 
@@ -95,7 +95,7 @@ void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists)
   MemoryDisk disk;
   if (area_file_exists) disk.OpenAnyName();
   CapturedConsole console;
-  std::string delimiters;
+  tikflip::Settings settings;
   const std::size_t n = params.size();
   bool usage = n < 1 || n > 2 || params[0].size() + 10 > 64 || !area_file_exists;
   std::string_view pair = "<>";
@@ -104,14 +104,15 @@ void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists)
     usage = pair.empty();
   }
   try {
-    tikflip::StartUp(params, disk, console, delimiters);
+    tikflip::StartUp(params, disk, console, settings);
   } catch (const UsageStop&) {
     Require(usage, "tikflip shows the usage text only for an unusable command line");
     Require(disk.opens() <= 1, "tikflip opens at most AREAS.CTL");
     return;
   }
   Require(!usage, "tikflip refuses an unusable command line");
-  Require(IsPair(delimiters) && delimiters == pair, "the style option sets the pair, else <>");
+  Require(IsPair(settings.delimiters) && settings.delimiters == pair,
+          "the style option sets the pair, else <>");
 }
 
 }  // namespace

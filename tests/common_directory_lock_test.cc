@@ -18,7 +18,7 @@
 #include "common/directory_lock.h"
 #include "common/program.h"
 #include "tests/fake_dos_files.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"
 
 namespace tik {

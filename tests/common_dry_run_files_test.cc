@@ -10,7 +10,7 @@
 #include "common/console.h"
 #include "common/diagnostics.h"
 #include "tests/fake_dos_files.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"
 
 namespace tik {

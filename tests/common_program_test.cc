@@ -9,6 +9,7 @@
 
 #include "common/dos_error.h"
 #include "common/program.h"
+#include "tests/fake_console.h"
 
 namespace tik {
 namespace {
@@ -99,14 +100,9 @@ TEST(ProgramTest, RunProgramTurnsEndingsIntoExitCodes) {
   }
 }
 
-// A console whose every write fails, as standard output into a closed pipe does.
-class BrokenConsole : public Console {
- public:
-  void WriteLine(std::string_view) override { throw IoErrorStop{kWriteError, {0x0001, 0x0112}}; }
-};
-
 TEST(ProgramTest, ErrorStopKeepsItsCodeWhenConsoleFails) {
-  BrokenConsole console;
+  // Every write fails, as standard output into a closed pipe does.
+  testing::FailingConsole console = testing::FailingConsole::Broken();
   EXPECT_EQ(RunProgram(console, [] { throw IoErrorStop{3, {0x0002, 0x0100}}; }), 3);
   // The console's own failure is an error stop like any other.
   EXPECT_EQ(RunProgram(console, [&] { console.WriteLine("BANNER"); }), kWriteError);

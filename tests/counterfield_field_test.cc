@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "common/console.h"
 #include "counterfield/counter_field.h"
 
 namespace tik {
@@ -32,8 +31,6 @@ std::string Padded(std::string_view s, std::size_t width) {
   return out;
 }
 
-const std::string kIncremented = std::string(kIncrementedLine) + "\r\n";
-
 struct MatchCase {
   const char* name;
   const char* line;
@@ -43,6 +40,16 @@ struct MatchCase {
 
 std::ostream& operator<<(std::ostream& os, const MatchCase& c) {
   return os << c.name << " / \"" << Dots(c.line) << "\"";
+}
+
+// Both programs' /S1 to /S4 choose the pair from this one table; any other style is none.
+TEST(DelimitersOfStyleTest, FourStylesAndNoOther) {
+  const struct {
+    Int16 style;
+    std::string_view pair;
+  } cases[] = {{1, "<>"}, {2, "()"}, {3, "{}"}, {4, "::"}, {0, ""}, {5, ""}, {-1, ""}};
+  for (const auto& c : cases) EXPECT_EQ(DelimitersOfStyle(c.style), c.pair) << c.style;
+  EXPECT_EQ(kDefaultDelimiters, DelimitersOfStyle(1));
 }
 
 TEST(BelongsToFileTest, WholeNameAtLineStartOnly) {
@@ -93,16 +100,15 @@ std::ostream& operator<<(std::ostream& os, const FieldCase& c) {
             << "\"";
 }
 
-// Runs each case and checks the line and that the console got exactly one line per increment.
+// Runs each case and checks the line and that a raise is reported exactly when the line is the
+// file's.
 void ExpectFieldCases(const std::vector<FieldCase>& cases) {
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c);
     std::string line = c.before;
-    CapturedConsole console;
-    CHECKFILENAME(c.where, c.name, line, c.delimiters, console);
-    EXPECT_EQ(line, c.after);
     const bool belongs = BelongsToFile(c.name, c.before, c.delimiters[0]);
-    EXPECT_EQ(console.text(), belongs ? kIncremented : "");
+    EXPECT_EQ(CHECKFILENAME(c.where, c.name, line, c.delimiters), belongs);
+    EXPECT_EQ(line, c.after);
   }
 }
 
@@ -299,15 +305,13 @@ TEST(CheckFileNameTest, RepeatedIncrementsKeepOneField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::string line = Dots(c.line);
-    CapturedConsole console;
-    CHECKFILENAME(c.where, c.name, line, c.delimiters, console);
+    EXPECT_TRUE(CHECKFILENAME(c.where, c.name, line, c.delimiters));
     for (int i = 2; i <= 3; ++i) {
       const std::size_t size_before = line.size();
-      CHECKFILENAME(c.where, c.name, line, c.delimiters, console);
+      EXPECT_TRUE(CHECKFILENAME(c.where, c.name, line, c.delimiters)) << "increment " << i;
       EXPECT_EQ(line.size(), size_before) << "the field moved at increment " << i;
     }
     EXPECT_EQ(line, c.after_three);
-    EXPECT_EQ(console.text(), kIncremented + kIncremented + kIncremented);
   }
 }
 

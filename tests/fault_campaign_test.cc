@@ -26,8 +26,9 @@
 
 #include "common/console.h"
 #include "common/dos_files.h"
+#include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"
 
 namespace tik {
@@ -74,23 +75,6 @@ std::vector<std::string> ConsoleLines(const std::string& text) {
   return lines;
 }
 
-// A console whose writes fail from line `fail_from` on, as a console redirected to a file does
-// once the disk is full.
-class FailingConsole : public Console {
- public:
-  explicit FailingConsole(int fail_from) : fail_from_(fail_from) {}
-  void WriteLine(std::string_view line) override {
-    if (fail_from_ > 0 && ++written_ >= fail_from_) throw IoErrorStop{kWriteError, {1, 0x112}};
-    text_.append(line).append("\r\n");
-  }
-  const std::string& text() const { return text_; }
-
- private:
-  int fail_from_;
-  int written_ = 0;
-  std::string text_;
-};
-
 // How a run is disturbed: operation `fail_at` failing with `code` (out of memory for
 // `kHeapOverflow`), the console failing from line `console_fails_from` on, or pictures of a
 // power cut taken right before operation `cut_before`.
@@ -114,7 +98,8 @@ Outcome Run(const Scenario& s, const std::vector<std::string>& input, const Dist
   }
   if (d.fail_at > 0) files.FailOperation(d.fail_at, d.code);
   if (d.cut_before > 0) files.CutPowerBefore(d.cut_before);
-  FailingConsole console(d.console_fails_from);
+  // A console redirected to a file fails from some line on once the disk is full.
+  testing::FailingConsole console = testing::FailingConsole::FromLine(d.console_fails_from);
   Outcome out;
   out.exit_code = s.program == Program::kTiklog ? tiklog::RunTiklog(s.params, files, console)
                                                 : tikflip::RunTikflip(s.params, files, console);

@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "common/console.h"
 #include "counterfield/counter_field.h"
 
 namespace tik {
@@ -57,15 +56,11 @@ TEST(TwoDownloadsTest, SecondDownloadRaisesTheFirstOnesField) {
   for (const TwoDownloadsCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c);
     std::string line = c.before;
-    CapturedConsole console;
-    CHECKFILENAME(c.where, c.name, line, c.delimiters, console);
-    EXPECT_EQ(line, c.once);
-    CHECKFILENAME(c.where, c.name, line, c.delimiters, console);
-    EXPECT_EQ(line, c.twice);
     const bool raised = c.before != c.once;
-    EXPECT_EQ(console.text(), raised ? std::string(kIncrementedLine) + "\r\n" +
-                                           std::string(kIncrementedLine) + "\r\n"
-                                     : "");
+    EXPECT_EQ(CHECKFILENAME(c.where, c.name, line, c.delimiters), raised);
+    EXPECT_EQ(line, c.once);
+    EXPECT_EQ(CHECKFILENAME(c.where, c.name, line, c.delimiters), raised);
+    EXPECT_EQ(line, c.twice);
   }
 }
 

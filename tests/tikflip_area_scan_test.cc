@@ -7,7 +7,7 @@
 
 #include "common/console.h"
 #include "tests/fake_dos_files.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 
 namespace tik::tikflip {
 namespace {

@@ -11,8 +11,9 @@
 
 #include "common/console.h"
 #include "common/program.h"
+#include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 
 namespace tik::tikflip {
 namespace {
@@ -449,43 +450,16 @@ TEST_F(TikflipFaultTest, DirectoryNamedFilesBbsStopsWithAccessDenied) {
   EXPECT_EQ(files_.Snapshot().size(), 1u);
 }
 
-// A console whose screen write fails at a given line, as a closed or broken standard output
-// would.
-class FailingConsole : public CapturedConsole {
- public:
-  explicit FailingConsole(std::string at) : at_(std::move(at)) {}
-  void WriteLine(std::string_view line) override {
-    if (line == at_) throw IoErrorStop{kWriteError, {0x0001, 0x0112}};
-    CapturedConsole::WriteLine(line);
-  }
-
- private:
-  std::string at_;
-};
-
 TEST_F(TikflipFaultTest, ConsoleFailureWhileConvertingPutsTheOldListBack) {
   MakeBoard(files_);
-  FailingConsole console("       Converting C:\\FILES\\B\\FILES.BBS");
+  // The screen write fails at that line, as a closed or broken standard output would.
+  auto console = testing::FailingConsole::AtText("       Converting C:\\FILES\\B\\FILES.BBS");
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), kWriteError);
   ExpectStop(console.text(), Converting("C:\\FILES\\A\\FILES.BBS"), kWriteError);
   Disk expected = AConverted();
   expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(false);
   ExpectDisk(files_.Snapshot(), expected);
 }
-
-// A console that asks for a stop when it shows a given line, as a sysop pressing Ctrl-C then
-// would.
-class BreakingConsole : public CapturedConsole {
- public:
-  explicit BreakingConsole(std::string at) : at_(std::move(at)) {}
-  void WriteLine(std::string_view line) override {
-    CapturedConsole::WriteLine(line);
-    if (line == at_) RequestBreak();
-  }
-
- private:
-  std::string at_;
-};
 
 class TikflipBreakTest : public TikflipFaultTest {
  protected:
@@ -503,7 +477,7 @@ TEST_F(TikflipBreakTest, BreakBeforeTheRunTouchesNoList) {
 
 TEST_F(TikflipBreakTest, BreakDuringAListFinishesItAndStopsBeforeTheNext) {
   MakeBoard(files_);
-  BreakingConsole console("       Converting C:\\FILES\\A\\FILES.BBS");
+  testing::BreakingConsole console("       Converting C:\\FILES\\A\\FILES.BBS");
   EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files_, console), 255);
   Disk expected = AConverted();
   expected[Key("C:\\FILES\\B\\FILES.BBS")] = BigList(false);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
 #include "common/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
@@ -114,15 +113,13 @@ TEST(TikflipFixLineTest, TiklogRaisesTheConvertedField) {
       SCOPED_TRACE(std::string(row.what) + " with " + pair);
       std::string line = row.line;
       FIXLINE(line, pair);
-      CapturedConsole console;
-      CHECKFILENAME(0, row.name, line, pair, console);
+      EXPECT_TRUE(CHECKFILENAME(0, row.name, line, pair));
 
       std::string raised = InStyle(row.expected, pair);
       const std::size_t open = row.expected.find('<');
       const long count = std::stol(row.expected.substr(open + 1, 3));
       raised.replace(open + 1, 3, NumberToText(std::min(count + 1, 999L), 3));
       EXPECT_EQ(line, raised);
-      EXPECT_EQ(console.text(), "       Incremented successfully\r\n");
     }
   }
 }

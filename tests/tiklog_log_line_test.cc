@@ -12,8 +12,8 @@ struct Row {
   std::string line;
   bool include_display;
   bool counted;
-  std::string PATH;
-  std::string FILENAME;
+  std::string path;
+  std::string filename;
   bool too_long;
 };
 
@@ -32,8 +32,8 @@ void ExpectRows(const std::vector<Row>& rows) {
     LoggedFile logged = ReadLogLine(row.line, row.include_display);
     ASSERT_EQ(logged.counted, row.counted);
     if (!row.counted) continue;
-    EXPECT_EQ(logged.PATH, row.PATH);
-    EXPECT_EQ(logged.FILENAME, row.FILENAME);
+    EXPECT_EQ(logged.path, row.path);
+    EXPECT_EQ(logged.filename, row.filename);
     EXPECT_EQ(logged.too_long, row.too_long);
   }
 }

@@ -13,6 +13,7 @@
 
 #include "common/console.h"
 #include "common/program.h"
+#include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tiklog/tiklog.h"
 
@@ -474,25 +475,12 @@ TEST_F(LogPassTest, BreakBeforeTheFirstLineTouchesNothing) {
   EXPECT_TRUE(NamedCalls().empty());
 }
 
-// Asks for a stop (as Ctrl-C would) when a given console line is written.
-class BreakingConsole : public CapturedConsole {
- public:
-  explicit BreakingConsole(std::string trigger) : trigger_(std::move(trigger)) {}
-  void WriteLine(std::string_view line) override {
-    CapturedConsole::WriteLine(line);
-    if (line == trigger_) RequestBreak();
-  }
-
- private:
-  std::string trigger_;
-};
-
 TEST(LogPassBreakTest, BreakDuringARewriteFinishesThatListFirst) {
   FakeDosFiles files;
   files.AddDirectory("D:\\UPLOAD");
   files.AddFile("MAX.LOG", Repeat(kDownload, 2));
   files.AddFile(kList, BigList("NEW.ARC      <  6>Big\r\n"));
-  BreakingConsole console("       Incremented successfully");
+  tik::testing::BreakingConsole console("       Incremented successfully");
   const int exit_code = RunTiklog({"MAX.LOG", "0"}, files, console);
   ClearBreak();
   EXPECT_EQ(exit_code, 255);

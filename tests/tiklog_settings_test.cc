@@ -78,9 +78,9 @@ std::ostream& operator<<(std::ostream& os, const Row& row) {
 
 Settings Set(Int16 column, const char* delimiters, bool display) {
   Settings s;
-  s.COUNTLOCATION = column;
-  s.DELIMITERS = delimiters;
-  s.INCLUDEDISPLAY = display;
+  s.count_location = column;
+  s.delimiters = delimiters;
+  s.include_display = display;
   return s;
 }
 
@@ -134,9 +134,9 @@ TEST(TiklogStartUpTest, CommandLineTable) {
       continue;
     }
     EXPECT_EQ(outcome.console, kBanner);
-    EXPECT_EQ(outcome.settings.COUNTLOCATION, row.settings->COUNTLOCATION);
-    EXPECT_EQ(outcome.settings.DELIMITERS, row.settings->DELIMITERS);
-    EXPECT_EQ(outcome.settings.INCLUDEDISPLAY, row.settings->INCLUDEDISPLAY);
+    EXPECT_EQ(outcome.settings.count_location, row.settings->count_location);
+    EXPECT_EQ(outcome.settings.delimiters, row.settings->delimiters);
+    EXPECT_EQ(outcome.settings.include_display, row.settings->include_display);
   }
 }
 

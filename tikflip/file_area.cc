@@ -9,8 +9,6 @@ namespace tik::tikflip {
 
 namespace {
 
-constexpr std::size_t kNameMax = 64;
-
 constexpr CodeAddress kBackupErase{0x0003, 0x0122};
 constexpr RewriteSites kRewriteSites{
     .open_list = {0x0003, 0x0150},
@@ -29,36 +27,36 @@ constexpr RewriteSites kRewriteSites{
 
 }  // namespace
 
-AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS, WaitNotices& waits, TextBuffers& buffers) {
-  const std::size_t J = Pos(" DOWNLOAD ", AREAFILELINE) + 10;
+AreaOutcome FINDFILEAREA(const std::string& area_file_line, DosFiles& files, Console& console,
+                         const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers) {
+  const std::size_t after_keyword = Pos(" DOWNLOAD ", area_file_line) + 10;
   // Everything after the keyword, a trailing comment included, with every blank removed.
-  const std::string path = STRIP(
-      'A', ' ', Copy(AREAFILELINE, static_cast<long>(J), static_cast<long>(AREAFILELINE.size())));
+  const std::string path = STRIP('A', ' ',
+                                 Copy(area_file_line, static_cast<long>(after_keyword),
+                                      static_cast<long>(area_file_line.size())));
   if (path.size() + 9 > kNameMax) {
     // The list names would be cut short, and could name another directory's files.
     console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));
     return AreaOutcome::kTooLong;
   }
-  const std::string& PATH = path;
-  const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
-  const std::string FILESBBSNAME = PATH + "FILES.BBS";
+  const std::string backup_name = path + "FILES.BAK";
+  const std::string list_name = path + "FILES.BBS";
 
   // From the existence test until both lists are closed, no other run works in this directory.
-  DirectoryLock lock(files, waits, FILESBBSNAME, PATH);
-  if (lock.error() != kOk || !files.Exists(FILESBBSNAME)) {
-    console.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+  DirectoryLock lock(files, waits, list_name, path);
+  if (lock.error() != kOk || !files.Exists(list_name)) {
+    console.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     return AreaOutcome::kMissing;
   }
-  if (files.Exists(FILESBBSBACKUPNAME)) CheckIo(files.Erase(FILESBBSBACKUPNAME), kBackupErase);
+  if (files.Exists(backup_name)) CheckIo(files.Erase(backup_name), kBackupErase);
 
   ListRewrite job;
-  job.list_name = FILESBBSNAME;
-  job.backup_name = FILESBBSBACKUPNAME;
+  job.list_name = list_name;
+  job.backup_name = backup_name;
   job.keep_backup = true;
-  job.announce = [&] { console.WriteLine(Join("       Converting ", FILESBBSNAME)); };
-  job.fix = [&](std::string& INPUTLINE) {
-    if (IsFileEntry(INPUTLINE)) FIXLINE(INPUTLINE, DELIMITERS);
+  job.announce = [&] { console.WriteLine(Join("       Converting ", list_name)); };
+  job.fix = [&](std::string& input_line) {
+    if (IsFileEntry(input_line)) FIXLINE(input_line, delimiters);
   };
   job.may_change = IsFileEntry;
   // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.

@@ -13,13 +13,13 @@ namespace tik::tikflip {
 // What became of one area.
 enum class AreaOutcome { kConverted, kMissing, kTooLong };
 
-// `AREAFILELINE` is an upper-cased AREAS.CTL line holding " DOWNLOAD ": everything after the
+// `area_file_line` is an upper-cased AREAS.CTL line holding " DOWNLOAD ": everything after the
 // keyword, blanks removed, is the area's directory. Converts that directory's FILES.BBS with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
 // Another run working in the directory is waited for, and `waits` tells of it. The rewrite works
 // in `buffers`, which the scan lends to every area.
-AreaOutcome FINDFILEAREA(const std::string& AREAFILELINE, DosFiles& files, Console& console,
-                         const std::string& DELIMITERS, WaitNotices& waits, TextBuffers& buffers);
+AreaOutcome FINDFILEAREA(const std::string& area_file_line, DosFiles& files, Console& console,
+                         const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers);
 
 }  // namespace tik::tikflip

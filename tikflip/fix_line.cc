@@ -19,8 +19,7 @@ bool IsFileEntry(std::string_view line) {
   return !line.empty() && line[0] != ' ' && line[0] != '-';
 }
 
-void FIXLINE(std::string& filesbbs_line, std::string_view delimiters) {
-  std::string& line = filesbbs_line;
+void FIXLINE(std::string& line, std::string_view delimiters) {
   const Int16 count = READENDFORM(line).count;
   // The blanks that stood in front of a removed field go too.
   while (!line.empty() && line.back() == ' ') line.pop_back();

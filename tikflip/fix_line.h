@@ -7,12 +7,12 @@
 
 namespace tik::tikflip {
 
-// Converts the file entry `filesbbs_line` in place: an end-form count found at its end is taken
+// Converts the file entry `line` in place: an end-form count found at its end is taken
 // out (with the blanks in front of it) and put, unchanged, between `delimiters` after the file
 // name; an entry without one gets the count 0. A name of up to 12 characters is followed by
 // blanks up to column 13 and the field at 14; a longer first word by one blank and the field.
 // A start form already in the line is not looked for: a second conversion adds a second field.
-void FIXLINE(std::string& filesbbs_line, std::string_view delimiters);
+void FIXLINE(std::string& line, std::string_view delimiters);
 
 // Whether a list line is a file entry: not empty, not beginning with a blank or "-".
 bool IsFileEntry(std::string_view line);

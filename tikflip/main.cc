@@ -7,7 +7,7 @@
 #include "common/diagnostics.h"
 #include "common/dos_files_posix.h"
 #include "common/program.h"
-#include "tikflip/area_scan.h"
+#include "tikflip/tikflip.h"
 
 int main(int argc, char** argv) {
   tik::InstallStopSignals();

@@ -7,14 +7,15 @@ namespace tik::tiklog {
 
 LoggedFile ReadLogLine(std::string_view line, bool include_display) {
   LoggedFile logged;
-  const std::size_t I = Pos(" DL-", line);
-  const std::size_t M = Pos(" Sent-", line);
-  const std::size_t J = include_display ? Pos("MAX  Display", line) + Pos("OPUS Display", line) : 0;
+  const std::size_t download = Pos(" DL-", line);
+  const std::size_t sent = Pos(" Sent-", line);
+  const std::size_t display =
+      include_display ? Pos("MAX  Display", line) + Pos("OPUS Display", line) : 0;
   if (line.empty()) return logged;
-  logged.counted = (line[0] == '=' && I + J > 0) || (line[0] == '+' && M > 0);
+  logged.counted = (line[0] == '=' && download + display > 0) || (line[0] == '+' && sent > 0);
   if (!logged.counted) return logged;
 
-  std::size_t start = I > 0 ? I + 6 : (J > 0 ? J + 13 : M + 8);
+  const std::size_t start = download > 0 ? download + 6 : (display > 0 ? display + 13 : sent + 8);
   // The whole path text, so a name too long for the lists is noticed rather than cut.
   std::string_view text = Copy(line, static_cast<long>(start), static_cast<long>(line.size()));
   logged.too_long = text.size() > kNameMax;
@@ -24,10 +25,10 @@ LoggedFile ReadLogLine(std::string_view line, bool include_display) {
   // DOS takes "/" for "\" too, and a board running on Linux logs host paths.
   std::size_t split = path.find_last_of("\\/:");
   split = split == std::string::npos ? 0 : split + 1;
-  logged.FILENAME = path.substr(split);
+  logged.filename = path.substr(split);
   path.resize(split);
-  logged.PATH = std::move(path);
-  if (logged.PATH.size() + 9 > kNameMax) logged.too_long = true;
+  logged.path = std::move(path);
+  if (logged.path.size() + 9 > kNameMax) logged.too_long = true;
   return logged;
 }
 

@@ -9,21 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
+
 namespace tik::tiklog {
 
 // The longest log line looked at; the rest of a longer line is not seen.
 inline constexpr std::size_t kLogLineMax = 128;
 
-// The longest list name the programs build ("PATH" + "FILES.BBS").
-inline constexpr std::size_t kNameMax = 64;
-
 struct LoggedFile {
   bool counted = false;  // the line records a download (or a display, when those count)
-  std::string PATH;      // upper case, ending in "\", "/" or ":", or empty
+  std::string path;      // upper case, ending in "\", "/" or ":", or empty
   std::string
-      FILENAME;  // upper case, everything after the last "\", "/" or ":", trailing blanks too
-  // The logged path reaches past 64 characters, or "PATH" + "FILES.BBS" would: the names could
-  // only be built cut short, so the line must be passed over.
+      filename;  // upper case, everything after the last "\", "/" or ":", trailing blanks too
+  // The logged path reaches past `kNameMax` characters, or `path` + "FILES.BBS" would: the names
+  // could only be built cut short, so the line must be passed over.
   bool too_long = false;
 };
 

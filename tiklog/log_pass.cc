@@ -52,85 +52,77 @@ std::string LogTally::Summary() const {
 }
 
 void LogPass::Run(FileHandle log) {
-  // A stopped program's log is closed by the system; a run inside a longer-lived process must
-  // not keep it open either.
-  OwnedFile owned_log(files_, log);
-  TextReader reader(files_, log, kLogRead);
-  std::string INPUTLINE;
-  for (;;) {
-    CheckBreak();
-    if (reader.AtEnd()) break;
-    bool cut = reader.ReadLine(INPUTLINE, kLogLineMax);
-    CHECKLOGFILELINE(INPUTLINE, cut);
-  }
-  CheckIo(owned_log.Close(), kLogClose);
+  ReadInputLines(
+      files_, log, kLogLineMax, kLogRead, kLogClose,
+      [&](const std::string& input_line, bool cut) { CHECKLOGFILELINE(input_line, cut); });
 }
 
-void LogPass::CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut) {
-  const LoggedFile logged = ReadLogLine(LOGFILELINE, settings_.INCLUDEDISPLAY);
+void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
+  const LoggedFile logged = ReadLogLine(log_file_line, settings_.include_display);
   if (!logged.counted) return;
   // A path ending in "\", "/" or ":" names no file; every line of the list would match it.
-  if (logged.FILENAME.empty()) {
+  if (logged.filename.empty()) {
     ++tally_.no_name;
     return;
   }
-  const std::string& PATH = logged.PATH;
-  const std::string& FILENAME = logged.FILENAME;
+  const std::string& path = logged.path;
+  const std::string& filename = logged.filename;
   if (logged.too_long || line_was_cut) {
     // Cut names could be another file's or another list's: nothing is touched.
-    console_.WriteLine(Join(Join(Join("Path too long - ", PATH), FILENAME), " bypassed."));
+    console_.WriteLine(Join(Join(Join("Path too long - ", path), filename), " bypassed."));
     ++tally_.too_long;
     return;
   }
-  const std::string FILESBBSBACKUPNAME = PATH + "FILES.BAK";
-  const std::string FILESBBSNAME = PATH + "FILES.BBS";
+  const std::string backup_name = path + "FILES.BAK";
+  const std::string list_name = path + "FILES.BBS";
 
   // From the test file to the backup's erase, no other run works in this directory.
-  DirectoryLock lock(files_, waits_, FILESBBSBACKUPNAME, PATH);
+  DirectoryLock lock(files_, waits_, backup_name, path);
   if (lock.error() != kOk) {
-    console_.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     ++tally_.no_directory;
     return;
   }
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
-  DosResult<FileHandle> test = files_.Create(FILESBBSBACKUPNAME);
+  DosResult<FileHandle> test = files_.Create(backup_name);
   if (!test.ok()) {
-    console_.WriteLine(Join(Join("Directory path ", PATH), " does not exist"));
+    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     ++tally_.no_directory;
     return;
   }
   CheckIo(files_.Close(test.value), kTestClose);
-  CheckIo(files_.Erase(FILESBBSBACKUPNAME), kTestErase);
+  CheckIo(files_.Erase(backup_name), kTestErase);
 
   ListRewrite job;
-  job.list_name = FILESBBSNAME;
-  job.backup_name = FILESBBSBACKUPNAME;
+  job.list_name = list_name;
+  job.backup_name = backup_name;
   int raised = 0;
-  job.fix = [&](std::string& INPUTLINE) {
-    if (BelongsToFile(FILENAME, INPUTLINE, settings_.DELIMITERS[0])) ++raised;
-    CHECKFILENAME(settings_.COUNTLOCATION, FILENAME, INPUTLINE, settings_.DELIMITERS, console_);
+  job.fix = [&](std::string& input_line) {
+    if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters)) {
+      ++raised;
+      console_.WriteLine(kIncrementedLine);
+    }
   };
   job.may_change = [&](std::string_view line) {
-    return BelongsToFile(FILENAME, line, settings_.DELIMITERS[0]);
+    return BelongsToFile(filename, line, settings_.delimiters[0]);
   };
-  job.may_change_first = FirstBytes::Of(FirstCharactersOf(FILENAME));
+  job.may_change_first = FirstBytes::Of(FirstCharactersOf(filename));
   job.buffers = &list_buffers_;
 
-  DosResult<FileHandle> opened = files_.OpenRead(FILESBBSNAME);
+  DosResult<FileHandle> opened = files_.OpenRead(list_name);
   if (!opened.ok()) {
-    console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", PATH), " - "), FILENAME),
+    console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
                             " bypassed."));
     ++tally_.no_list;
     return;
   }
   // Stopped before the rewrite begins, the list stands as it was, and is let go.
   OwnedFile old_list(files_, opened.value);
-  console_.WriteLine(Join(Join(Join(Join("Searching for ", FILENAME), " in "), PATH), "FILES.BBS"));
+  console_.WriteLine(Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS"));
   job.old_list = old_list.Release();
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
-  if (RewriteList(files_, job, kRewriteSites))
-    CheckIo(files_.Erase(FILESBBSBACKUPNAME), kBackupErase);
+  if (RewriteList(files_, job, kRewriteSites)) CheckIo(files_.Erase(backup_name), kBackupErase);
   tally_.lines_raised += raised;
   ++(raised > 0 ? tally_.counted : tally_.not_in_list);
 }

@@ -14,6 +14,9 @@
 
 namespace tik::tiklog {
 
+// The console line printed after every raised count.
+inline constexpr std::string_view kIncrementedLine = "       Incremented successfully";
+
 // What became of the downloads of one run, for its summary on standard error.
 struct LogTally {
   int counted = 0;       // downloads whose list had at least one line raised
@@ -43,7 +46,7 @@ class LogPass {
 
   // Handles one log line (`line_was_cut`: it was longer than the 128 characters seen). Prints
   // what it did; a list is either rewritten whole or left as it was.
-  void CHECKLOGFILELINE(const std::string& LOGFILELINE, bool line_was_cut);
+  void CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut);
 
  private:
   DosFiles& files_;

@@ -2,6 +2,7 @@
 
 #include "common/program.h"
 #include "common/toolkit.h"
+#include "counterfield/counter_field.h"
 
 namespace tik::tiklog {
 
@@ -23,74 +24,55 @@ class Params {
   const std::vector<std::string>& params_;
 };
 
-void SETDISPLAYCOUNTFLAG(const Params& params, Int16 WHICHONE, bool& DISPSW) {
-  DISPSW = UPPER(params(WHICHONE)) != "/D";
+void SETDISPLAYCOUNTFLAG(const Params& params, Int16 which_one, bool& display_switch) {
+  display_switch = UPPER(params(which_one)) != "/D";
 }
 
-void SETCOUNTCOLUMN(const Params& params, Int16& COUNTPOINT, bool& INCLUDEDISPLAY,
+void SETCOUNTCOLUMN(const Params& params, Int16& count_point, bool& include_display,
                     Diagnostics& diagnostics) {
-  NumberReading reading = TextToNumber(params(2));
-  COUNTPOINT = reading.value;
+  const NumberReading reading = TextToNumber(params(2));
+  count_point = reading.value;
   if (reading.error_pos > 0) {
     // Not a column: the second parameter may be the display switch.
-    COUNTPOINT = 52;
-    SETDISPLAYCOUNTFLAG(params, params.count(), INCLUDEDISPLAY);
+    count_point = 52;
+    SETDISPLAYCOUNTFLAG(params, params.count(), include_display);
     if (UPPER(params(2)) != "/D")
       diagnostics.Line(params(2) + ": not a column (0, or 50 to 75): counts go at column 52");
-  } else if (COUNTPOINT != 0 && (COUNTPOINT < 50 || COUNTPOINT > 75)) {
-    COUNTPOINT = 52;
+  } else if (count_point != 0 && (count_point < 50 || count_point > 75)) {
+    count_point = 52;
     diagnostics.Line(params(2) + ": the columns are 0 and 50 to 75: counts go at column 52");
   }
 }
 
-void SETDELIMITERTYPE(std::string_view PARAM, Console& console, Settings& settings,
+void SETDELIMITERTYPE(std::string_view param, Console& console, Settings& settings,
                       Diagnostics& diagnostics) {
   // Only the third character is read: /S12 is style 1.
-  Int16 DELIMITERTYPE = STR_TO_INT(Copy(PARAM, 3, 1));
-  switch (DELIMITERTYPE) {
-    case 1: settings.DELIMITERS = "<>"; break;
-    case 2: settings.DELIMITERS = "()"; break;
-    case 3: settings.DELIMITERS = "{}"; break;
-    case 4: settings.DELIMITERS = "::"; break;
-    default:
-      diagnostics.Line(std::string(PARAM) + ": the styles are /S1 to /S4");
-      INSTRUCTIONS(console);
+  const std::string_view pair = DelimitersOfStyle(STR_TO_INT(Copy(param, 3, 1)));
+  if (pair.empty()) {
+    diagnostics.Line(std::string(param) + ": the styles are /S1 to /S4");
+    INSTRUCTIONS(console);
   }
+  settings.delimiters = pair;
 }
 
 // Parameters 3 and 4: a style option or the display switch, told apart by the second character
 // alone (the first is never looked at, so -S2 acts like /S2).
 void ExamineOption(const Params& params, Int16 n, Console& console, Settings& settings,
                    Diagnostics& diagnostics) {
-  Text<128> DELIMPARAM = params(n);
-  char second = At(DELIMPARAM, 2);
-  if (second == 'S' || second == 's') SETDELIMITERTYPE(DELIMPARAM, console, settings, diagnostics);
+  const Text<128> delim_param = params(n);
+  const char second = At(delim_param, 2);
+  if (second == 'S' || second == 's') SETDELIMITERTYPE(delim_param, console, settings, diagnostics);
   // The display switch is always read from the last parameter, whichever one asked.
   if (second == 'D' || second == 'd')
-    SETDISPLAYCOUNTFLAG(params, params.count(), settings.INCLUDEDISPLAY);
+    SETDISPLAYCOUNTFLAG(params, params.count(), settings.include_display);
   if (second != 'S' && second != 's' && second != 'D' && second != 'd')
     diagnostics.Line(params(n) + ": neither a style (/S1 to /S4) nor /D: ignored");
 }
 
 FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console,
                        Diagnostics& diagnostics) {
-  Text<64> LOGFILENAME = params(1);
-  // A longer name is never opened under its cut form: that could be another file.
-  if (params(1).size() <= LOGFILENAME.kMax) {
-    DosResult<FileHandle> log = files.OpenTyped(LOGFILENAME.str());
-    if (log.ok()) return log.value;
-    const IoFailure failure = TakeIoFailure(log.error);
-    const std::string reason =
-        failure.reason.empty() ? std::string(DosCodeMeaning(log.error)) : failure.reason;
-    diagnostics.Line("log " + params(1) + ": " +
-                     (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) +
-                     ": " + reason);
-  } else {
-    diagnostics.Line("log " + params(1) + ": a name of " + std::to_string(params(1).size()) +
-                     " characters: at most 64");
-  }
-  console.WriteLine(Join("Unable to locate logfile - ", LOGFILENAME));
-  INSTRUCTIONS(console);
+  const InputFile log{"log", "Unable to locate logfile - ", [&] { INSTRUCTIONS(console); }};
+  return OpenInputOrShowUsage(params(1), log, files, console, diagnostics);
 }
 
 constexpr const char* kUsageLines[] = {
@@ -116,8 +98,8 @@ constexpr const char* kUsageLines[] = {
 }  // namespace
 
 void PrintBanner(Console& console) {
-  console.WriteLine(std::string("TIKLOG  version ") + VERSION + "   by Quarrendel              " +
-                    VERSION_DATE);
+  console.WriteLine(std::string("TIKLOG  version ") + kVersion + "   by Quarrendel              " +
+                    kVersionDate);
   console.WriteLine(std::string("Send comments, questions, or un-mitigated praise to ") +
                     kAuthorAddress);
 }
@@ -148,7 +130,7 @@ void PrintHelp(Console& console) {
 }
 
 std::string VersionLine() {
-  return std::string("tiklog ") + VERSION + " (" + VERSION_DATE + "), package tik " +
+  return std::string("tiklog ") + kVersion + " (" + kVersionDate + "), package tik " +
          PackageVersion();
 }
 
@@ -167,14 +149,14 @@ FileHandle StartUp(const std::vector<std::string>& param_list, DosFiles& files, 
   }
   FileHandle log = FINDLOGFILE(params, files, console, diagnostics);
   if (params.count() == 1) {
-    settings.COUNTLOCATION = 52;
+    settings.count_location = 52;
   } else {
-    SETCOUNTCOLUMN(params, settings.COUNTLOCATION, settings.INCLUDEDISPLAY, diagnostics);
+    SETCOUNTCOLUMN(params, settings.count_location, settings.include_display, diagnostics);
   }
   if (params.count() >= 3) ExamineOption(params, 3, console, settings, diagnostics);
   if (params.count() == 4) ExamineOption(params, 4, console, settings, diagnostics);
   // A /D that does not stand alone in the last place turns nothing off.
-  for (Int16 n = 2; n <= params.count() && settings.INCLUDEDISPLAY; ++n) {
+  for (Int16 n = 2; n <= params.count() && settings.include_display; ++n) {
     const char second = At(params(n), 2);
     if ((second == 'D' || second == 'd') && TextToNumber(params(n)).error_pos > 0) {
       diagnostics.Line(params(n) +

@@ -10,17 +10,18 @@
 #include "common/diagnostics.h"
 #include "common/dos_files.h"
 #include "common/text.h"
+#include "counterfield/counter_field.h"
 
 namespace tik::tiklog {
 
-inline constexpr char VERSION[] = "4.40";
-inline constexpr char VERSION_DATE[] = "15 September 1990";
+inline constexpr char kVersion[] = "4.40";
+inline constexpr char kVersionDate[] = "15 September 1990";
 
 // What the command line set; read by the log pass and the counter field.
 struct Settings {
-  Int16 COUNTLOCATION = 52;     // 0: start form; 50..75: end form at that column
-  std::string DELIMITERS = "<>";  // the start form's opening and closing characters
-  bool INCLUDEDISPLAY = true;   // whether displayed files count as downloads
+  Int16 count_location = 52;                   // 0: start form; 50..75: end form at that column
+  std::string delimiters{kDefaultDelimiters};  // the start form's opening and closing characters
+  bool include_display = true;                 // whether displayed files count as downloads
 };
 
 // Prints the banner, reads `params` (the command line's parameters) into `settings` and opens

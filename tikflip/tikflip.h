@@ -1,0 +1,20 @@
+// TIKFLIP, the counter converter, as a library call: the program's `main` is this and nothing
+// more, so tests run the whole program in-process against a fake disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/diagnostics.h"
+#include "common/dos_files.h"
+
+namespace tik::tikflip {
+
+// Runs TIKFLIP with the command line's parameters and returns its exit code: 0 after a complete
+// scan, 6 after the usage text, 255 after a break, else the input/output error number. What is
+// not the console goes to `diagnostics`.
+int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console,
+               Diagnostics& diagnostics = NoDiagnostics());
+
+}  // namespace tik::tikflip
