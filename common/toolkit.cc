@@ -38,8 +38,10 @@ std::string PADLEFT(std::string_view s, std::size_t length, char c) {
 }
 
 std::size_t LASTPOS(char c, std::string_view s) {
-  std::size_t at = s.rfind(c);
-  return at == std::string_view::npos ? 0 : at + 1;
+  // A search from the end goes a byte at a time; most texts asked about (every entry of a list,
+  // for its end-form colon) hold no `c` at all, which the forward search finds out fast.
+  if (s.find(c) == std::string_view::npos) return 0;
+  return s.rfind(c) + 1;
 }
 
 std::string REPLICATE(long count, char c) {

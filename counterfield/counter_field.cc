@@ -113,13 +113,19 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
 
 EndFormReading READENDFORM(std::string& line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  const std::size_t colon = LASTPOS(':', line);
+  // A field that ends the line, as every end-form list has them, holds the last colon: no
+  // search of the line is needed for it.
+  const std::size_t size = line.size();
+  const bool field_last =
+      size >= 4 && line[size - 4] == ':' &&
+      std::string_view(line).substr(size - 3).find(':') == std::string_view::npos;
+  const std::size_t colon = field_last ? size - 3 : LASTPOS(':', line);
   EndFormReading reading;
   if (colon >= 2 && At(line, colon - 1) == ' ' && IsBlankOrDigit(At(line, colon + 1)) &&
       IsBlankOrDigit(At(line, colon + 2)) && IsDigit(At(line, colon + 3))) {
     reading.found = true;
     // The field's own three places, even when text follows them.
-    reading.count = STR_TO_INT(Copy(line, static_cast<long>(colon) + 1, 3));
+    reading.count = STR_TO_INT(std::string_view(line).substr(colon, 3));
     Delete(line, static_cast<long>(colon) - 1, 5);
   }
   return reading;

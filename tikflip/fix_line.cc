@@ -1,6 +1,7 @@
 #include "tikflip/fix_line.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "common/text.h"
 #include "common/toolkit.h"
@@ -26,9 +27,13 @@ void FIXLINE(std::string& line, std::string_view delimiters) {
 
   // Every entry of a list passes here: the field and the blanks in front of it are made once
   // and go into the line in one move.
+  char digits[8];
+  const std::size_t length =
+      static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, count).ptr - digits);
   std::string field;
   field.push_back(delimiters[0]);
-  field.append(NumberToText(count, 3)).append(delimiters.substr(1));
+  if (length < 3) field.append(3 - length, ' ');
+  field.append(digits, length).append(delimiters.substr(1));
 
   const std::size_t blank = line.find(' ');
   if (blank == std::string::npos) {
