@@ -1,0 +1,46 @@
+// The most downloaded entries of a board, kept as the lists are read: only the best `size` stay,
+// so a board of a million entries costs no more memory than its bulletin.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "tiktop/list_entry.h"
+
+namespace tik::tiktop {
+
+struct RankedEntry {
+  std::string name;
+  Int16 count = 0;
+  std::string description;
+  std::size_t area = 0;  // the area's place in AREAS.CTL, from 0
+  std::size_t line = 0;  // the entry's line in its list, from 0
+};
+
+// The ranking order: the higher count first; of equal counts the name first in the alphabet
+// (letter case aside, then as spelled), then the earlier area, then the earlier line. The same
+// name in two areas gives two entries.
+bool RanksBefore(const RankedEntry& a, const RankedEntry& b);
+
+class TopEntries {
+ public:
+  explicit TopEntries(std::size_t size) : size_(size) {}
+
+  // Considers the entry read at `line` of the list of `area`; `reading`'s views need to live
+  // only for the call.
+  void Offer(const EntryReading& reading, std::size_t area, std::size_t line);
+
+  // The entries kept, best first.
+  std::vector<RankedEntry> Ranked() const;
+
+ private:
+  // Whether an entry with these keys would rank before the last one kept.
+  bool Beats(Int16 count, std::string_view name, std::size_t area, std::size_t line) const;
+
+  std::size_t size_;
+  std::vector<RankedEntry> heap_;  // a heap whose top is the entry ranked last
+};
+
+}  // namespace tik::tiktop

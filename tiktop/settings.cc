@@ -1,0 +1,88 @@
+#include "tiktop/settings.h"
+
+#include "common/dos_error.h"
+#include "common/toolkit.h"
+
+namespace tik::tiktop {
+
+namespace {
+
+[[noreturn]] void BadParameter(const std::string& param, std::string_view why, Console& console,
+                               Diagnostics& diagnostics) {
+  diagnostics.Line(param + ": " + std::string(why));
+  INSTRUCTIONS(console);
+}
+
+}  // namespace
+
+void INSTRUCTIONS(Console& console) {
+  static constexpr const char* kLines[] = {
+      "",
+      "TIKTOP writes a bulletin of the most downloaded files of your",
+      "board, from the counts TIKLOG keeps in every FILES.BBS named",
+      "in your AREAS.CTL file.",
+      "",
+      "   TIKTOP <pathname> <bulletin> </Sx> </Nnn> </A>",
+      "",
+      "... where <pathname> is the directory of AREAS.CTL, and",
+      "    <bulletin> is the file to write (a .BBS bulletin).",
+      "    The /Sx sets the style of the count brackets - ",
+      "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
+      "    /Nnn shows the nn most downloaded files (1 to 99, 10 if",
+      "    not given); /A adds ANSI colours and bars.",
+  };
+  for (const char* line : kLines) console.WriteLine(line);
+  throw UsageStop{};
+}
+
+Settings StartUp(const std::vector<std::string>& params, Console& console,
+                 Diagnostics& diagnostics) {
+  console.WriteLine(std::string("TIKTOP  version ") + VERSION +
+                    "   the most downloaded files of the board");
+  console.WriteLine("Counts as kept by TIKLOG in every FILES.BBS of AREAS.CTL");
+  if (params.size() < 2) {
+    diagnostics.Line(params.empty() ? "no directory of AREAS.CTL and no bulletin given"
+                                    : "no bulletin given");
+    INSTRUCTIONS(console);
+  }
+  if (params.size() > 5)
+    BadParameter(params[5], std::to_string(params.size()) + " parameters: at most 5", console,
+                 diagnostics);
+  Settings settings;
+  settings.directory = params[0];
+  settings.bulletin = params[1];
+  for (std::size_t i = 2; i < params.size(); ++i) {
+    const std::string& param = params[i];
+    const std::string upper = UPPER(param);
+    if (upper.size() < 2 || (upper[0] != '/' && upper[0] != '-'))
+      BadParameter(param, "not an option: the options are /Sx, /Nnn and /A", console, diagnostics);
+    const std::string_view value = std::string_view(upper).substr(2);
+    switch (upper[1]) {
+      case 'S': {
+        static constexpr const char* kPairs[] = {"<>", "()", "{}", "::"};
+        if (value.size() != 1 || value[0] < '1' || value[0] > '4')
+          BadParameter(param, "the styles are /S1 to /S4", console, diagnostics);
+        settings.DELIMITERS = kPairs[value[0] - '1'];
+        break;
+      }
+      case 'N': {
+        const bool digits = !value.empty() && value.size() <= 2 &&
+                            value.find_first_not_of("0123456789") == std::string_view::npos;
+        if (!digits || STR_TO_INT(value) < 1)
+          BadParameter(param, "the number of entries is /N1 to /N99", console, diagnostics);
+        settings.entries = STR_TO_INT(value);
+        break;
+      }
+      case 'A':
+        if (!value.empty()) BadParameter(param, "/A takes no value", console, diagnostics);
+        settings.ansi = true;
+        break;
+      default:
+        BadParameter(param, "not an option: the options are /Sx, /Nnn and /A", console,
+                     diagnostics);
+    }
+  }
+  return settings;
+}
+
+}  // namespace tik::tiktop

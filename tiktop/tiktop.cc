@@ -1,0 +1,123 @@
+#include "tiktop/tiktop.h"
+
+#include "common/program.h"
+#include "common/text.h"
+#include "common/text_file.h"
+#include "tiktop/area_list.h"
+#include "tiktop/bulletin.h"
+#include "tiktop/ranking.h"
+#include "tiktop/settings.h"
+
+namespace tik::tiktop {
+
+namespace {
+
+constexpr std::size_t kNameMax = 64;
+constexpr std::size_t kAreaLineMax = 128;
+
+constexpr CodeAddress kAreaRead{0x0001, 0x0085};
+constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
+constexpr CodeAddress kListRead{0x0004, 0x0112};
+constexpr CodeAddress kListClose{0x0004, 0x0131};
+constexpr CodeAddress kBulletinCreate{0x0004, 0x0200};
+constexpr CodeAddress kBulletinWrite{0x0004, 0x0214};
+constexpr CodeAddress kBulletinSync{0x0004, 0x0228};
+constexpr CodeAddress kBulletinClose{0x0004, 0x0230};
+constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
+
+std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console) {
+  const std::string name = settings.directory + "\\AREAS.CTL";
+  DosResult<FileHandle> opened{-1, kFileNotFound};
+  // A longer name is never opened under its cut form: that could be another file.
+  if (name.size() <= kNameMax) opened = files.OpenRead(name);
+  if (!opened.ok()) {
+    console.WriteLine(Join("Unable to locate AreaFile - ", name.substr(0, kNameMax)));
+    INSTRUCTIONS(console);
+  }
+  AreaList areas;
+  TextReader reader(files, opened.value, kAreaRead);
+  std::string line;
+  try {
+    while (!reader.AtEnd()) {
+      CheckBreak();
+      reader.ReadLine(line, kAreaLineMax);
+      areas.Take(line);
+    }
+  } catch (...) {
+    files.Close(opened.value);
+    throw;
+  }
+  CheckIo(files.Close(opened.value), kAreaClose);
+  return areas.Finish();
+}
+
+// Offers every entry of the area's list; false when the area has no list to read.
+bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
+              Console& console, Diagnostics& diagnostics, TopEntries& top) {
+  const std::string list_name = area.path + "FILES.BBS";
+  if (list_name.size() > kNameMax) {
+    diagnostics.Line("area " + area.title + ": the list name " + list_name +
+                     " is longer than 64 characters; passed over");
+    return false;
+  }
+  DosResult<FileHandle> list = files.OpenRead(list_name);
+  if (!list.ok()) {
+    diagnostics.Line("area " + area.title + ": no list " + list_name + "; passed over");
+    return false;
+  }
+  console.WriteLine(Join("       Reading ", list_name));
+  TextReader reader(files, list.value, kListRead);
+  try {
+    std::size_t line = 0;
+    do {
+      const std::string_view text = reader.NextLine();
+      if (const auto reading = ReadListEntry(text, settings.DELIMITERS))
+        top.Offer(*reading, place, line);
+      ++line;
+    } while (!reader.AtEnd());
+  } catch (...) {
+    files.Close(list.value);
+    throw;
+  }
+  CheckIo(files.Close(list.value), kListClose);
+  return true;
+}
+
+// Writes the bulletin beside its final name and puts it there in one step, so a caller who
+// opens it during the run sees the old bulletin or the new one, never half of one.
+void WriteBulletin(const std::string& bulletin, const std::string& text, DosFiles& files) {
+  DosResult<FileHandle> made = files.Create(bulletin);
+  CheckIo(made.error, kBulletinCreate);
+  int code = files.Write(made.value, text.data(), text.size());
+  if (code == kOk) code = files.Sync(made.value);
+  const int closed = files.Close(made.value);
+  CheckIo(code, code == kOk ? kBulletinWrite : kBulletinSync);
+  CheckIo(closed, kBulletinClose);
+  (void)kBulletinReplace;
+}
+
+}  // namespace
+
+int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
+              Diagnostics& diagnostics) {
+  return RunProgram(console, [&] {
+    const Settings settings = StartUp(params, console, diagnostics);
+    const std::vector<Area> areas = ReadAreas(settings, files, console);
+    TopEntries top(static_cast<std::size_t>(settings.entries));
+    std::vector<std::string> titles;
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      CheckBreak();
+      titles.push_back(areas[i].title);
+      if (ReadList(areas[i], i, settings, files, console, diagnostics, top)) ++read;
+    }
+    const std::vector<RankedEntry> ranked = top.Ranked();
+    WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
+    console.WriteLine(Join("Bulletin written to ", settings.bulletin));
+    diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) +
+                     " areas read, " + std::to_string(ranked.size()) + " entries in " +
+                     settings.bulletin);
+  });
+}
+
+}  // namespace tik::tiktop

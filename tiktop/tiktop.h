@@ -1,0 +1,20 @@
+// TIKTOP, the bulletin of the most downloaded files, as a library call: `main` is this and
+// nothing more, so tests run the whole program in-process against a fake disk.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/diagnostics.h"
+#include "common/dos_files.h"
+
+namespace tik::tiktop {
+
+// Reads AREAS.CTL and every list it names (only reading them), ranks their entries by their
+// download counts and writes the bulletin; returns the exit code: 0 when the bulletin is
+// written, 6 after the usage text, 255 after a break, else the input/output error number.
+int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
+              Diagnostics& diagnostics = NoDiagnostics());
+
+}  // namespace tik::tiktop
