@@ -1,0 +1,259 @@
+// tiktop: reading counts from list entries, the areas of AREAS.CTL, the ranking, and whole runs
+// in-process on a fake disk.
+#include "tiktop/tiktop.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/diagnostics.h"
+#include "tests/fake_dos_files.h"
+#include "tiktop/area_list.h"
+#include "tiktop/bulletin.h"
+#include "tiktop/list_entry.h"
+#include "tiktop/ranking.h"
+
+namespace tik::tiktop {
+namespace {
+
+using ::tik::testing::FakeDosFiles;
+
+struct EntryCase {
+  const char* line;
+  const char* delimiters;
+  bool entry;  // whether a count is read at all
+  const char* name;
+  Int16 count;
+  const char* description;
+};
+
+TEST(TiktopListEntryTest, ReadsTheCountInEitherFormAndStyle) {
+  const EntryCase kCases[] = {
+      // The start form in every style, where tikflip and tiklog put it.
+      {"FOO.ZIP      <  7>Nice file", "<>", true, "FOO.ZIP", 7, "Nice file"},
+      {"FOO.ZIP      ( 42)Nice file", "()", true, "FOO.ZIP", 42, "Nice file"},
+      {"FOO.ZIP      {999}Nice file", "{}", true, "FOO.ZIP", 999, "Nice file"},
+      {"FOO.ZIP      :  3:Nice file", "::", true, "FOO.ZIP", 3, "Nice file"},
+      // Another style's field is no field; the end form is then looked for.
+      {"FOO.ZIP      (  7)Nice file", "<>", false, "", 0, ""},
+      // The end form of a board not yet converted, whatever the style.
+      {"FOO.ZIP  Nice file                           :  5", "<>", true, "FOO.ZIP", 5, "Nice file"},
+      {"FOO.ZIP  Nice file :123   ", "{}", true, "FOO.ZIP", 123, "Nice file"},
+      // The start form wins over an end form in the same line.
+      {"FOO.ZIP      <  2>Text :  9", "<>", true, "FOO.ZIP", 2, "Text :  9"},
+      // A 13-character name: the field follows one blank.
+      {"LONGNAME1.ZIP <  4>Thirteen", "<>", true, "LONGNAME1.ZIP", 4, "Thirteen"},
+      // The name alone with its field; a tab after the name.
+      {"BARE.ZIP     < 11>", "<>", true, "BARE.ZIP", 11, ""},
+      {"TAB.ZIP\t<  6>Tabbed", "<>", true, "TAB.ZIP", 6, "Tabbed"},
+      // A name holding the opening bracket: the field is sought after the name.
+      {"FOO(1).ZIP   (  8)Copy", "()", true, "FOO(1).ZIP", 8, "Copy"},
+      // Three places with a blank between two digits read 0, as the converter reads them.
+      {"FOO.ZIP  Text :1 2", "<>", true, "FOO.ZIP", 0, "Text"},
+      // No field at all, and lines that are no file entries.
+      {"FOO.ZIP      Never counted", "<>", false, "", 0, ""},
+      {"FOO.ZIP  Text:  5", "<>", false, "", 0, ""},
+      {" Continued <  5> description", "<>", false, "", 0, ""},
+      {"------------------------ :  1", "<>", false, "", 0, ""},
+      {"", "<>", false, "", 0, ""},
+      // A heading that got a field from the converter counts like an entry.
+      {"***          <  0>New files ***", "<>", true, "***", 0, "New files ***"},
+  };
+  for (const EntryCase& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const auto reading = ReadListEntry(c.line, c.delimiters);
+    ASSERT_EQ(reading.has_value(), c.entry);
+    if (!reading) continue;
+    EXPECT_EQ(reading->name, c.name);
+    EXPECT_EQ(reading->count, c.count);
+    EXPECT_EQ(reading->Description(), c.description);
+  }
+}
+
+std::vector<Area> AreasOf(const std::vector<std::string>& lines) {
+  AreaList list;
+  for (const std::string& line : lines) list.Take(line);
+  return list.Finish();
+}
+
+TEST(TiktopAreaListTest, TitleIsTheBlocksFileInfoElseTheDirectory) {
+  const std::vector<Area> areas = AreasOf({
+      "% Download C:\\COMMENT\\ is read as the converter reads it",
+      "Area 1",
+      "        FileInfo        New uploads",
+      "        Download        C:\\MAX\\FILE\\NEWUP\\",
+      "End Area",
+      "Area 2",
+      "        download        c:\\max\\file\\util\\ ; old",
+      "\tFileInfo\tUtilities\t",
+      "End Area",
+      "Area 3",
+      "        Download        C:\\MAX\\FILE\\GAMES\\",
+      "End Area",
+      "        Download        C:\\LOOSE\\",
+  });
+  ASSERT_EQ(areas.size(), 5u);
+  EXPECT_EQ(areas[0].path, "C:\\COMMENT\\ISREADASTHECONVERTERREADSIT");
+  EXPECT_EQ(areas[1].title, "New uploads");
+  EXPECT_EQ(areas[1].path, "C:\\MAX\\FILE\\NEWUP\\");
+  EXPECT_EQ(areas[2].title, "Utilities");
+  EXPECT_EQ(areas[2].path, "C:\\MAX\\FILE\\UTIL\\;OLD");
+  EXPECT_EQ(areas[3].title, "C:\\MAX\\FILE\\GAMES\\");
+  EXPECT_EQ(areas[4].title, "C:\\LOOSE\\");
+}
+
+TEST(TiktopRankingTest, HigherCountThenNameThenAreaThenLine) {
+  TopEntries top(4);
+  auto offer = [&](const char* line, std::size_t area, std::size_t n) {
+    top.Offer(*ReadListEntry(line, "<>"), area, n);
+  };
+  offer("ZED.ZIP      <  9>z", 0, 0);
+  offer("beta.zip     <  9>b in area 1", 1, 0);
+  offer("BETA.ZIP     <  9>B in area 0", 0, 1);
+  offer("ALPHA.ZIP    <  9>a", 2, 0);
+  offer("LOW.ZIP      <  1>falls out", 0, 2);
+  offer("TOP.ZIP      < 50>first", 3, 0);
+  const std::vector<RankedEntry> ranked = top.Ranked();
+  std::vector<std::string> order;
+  for (const RankedEntry& e : ranked) order.push_back(e.name + "/" + std::to_string(e.area));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"TOP.ZIP/3", "ALPHA.ZIP/2", "BETA.ZIP/0", "beta.zip/1"}));
+}
+
+TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
+  RankedEntry long_one{std::string(40, 'N'), 999, std::string(200, 'd') + "\x1B[5m\t", 0, 0};
+  RankedEntry short_one{"A.ZIP", 1, "x", 0, 1};
+  for (bool ansi : {false, true}) {
+    const std::string bulletin =
+        FormatBulletin({long_one, short_one}, {std::string(30, 'T')}, ansi);
+    std::size_t start = 0;
+    int lines = 0;
+    while (start < bulletin.size()) {
+      const std::size_t end = bulletin.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos);
+      std::string line = bulletin.substr(start, end - start);
+      // Without its colour sequences, a line is what the caller's screen shows.
+      std::string shown;
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1B') {
+          i = line.find('m', i);
+          continue;
+        }
+        shown.push_back(line[i]);
+      }
+      EXPECT_LE(shown.size(), kBulletinWidth) << shown;
+      for (char c : shown) EXPECT_GE(static_cast<unsigned char>(c), 32) << shown;
+      start = end + 2;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 3);
+  }
+}
+
+// A small board: AREAS.CTL in C:\MAX names two areas, one of them without a list.
+void MakeBoard(FakeDosFiles& files) {
+  for (const char* dir : {"C:\\MAX", "C:\\MAX\\FILE", "C:\\MAX\\FILE\\UTIL", "C:\\MAX\\FILE\\GONE"})
+    files.AddDirectory(dir);
+  files.AddFile("C:\\MAX\\AREAS.CTL",
+                "Area 1\r\n        FileInfo        Utilities\r\n"
+                "        Download        C:\\MAX\\FILE\\UTIL\\\r\nEnd Area\r\n"
+                "Area 2\r\n        Download        C:\\MAX\\FILE\\GONE\\\r\nEnd Area\r\n");
+  files.AddFile("C:\\MAX\\FILE\\UTIL\\FILES.BBS",
+                " Utilities\r\nPKZ204G.EXE  <  7>PKZIP\r\nARJ241A.EXE  < 31>ARJ\r\n"
+                "NEW.ZIP      Not counted yet\r\n");
+}
+
+struct RunResult {
+  int exit_code;
+  std::string console;
+  std::vector<std::string> diagnostics;
+};
+
+RunResult RunOn(FakeDosFiles& files, const std::vector<std::string>& params) {
+  CapturedConsole console;
+  CapturedDiagnostics diagnostics;
+  const int code = RunTiktop(params, files, console, diagnostics);
+  return {code, console.text(), diagnostics.lines()};
+}
+
+TEST(TiktopRunTest, WritesTheBulletinAndLeavesTheListsAsTheyWere) {
+  FakeDosFiles files;
+  MakeBoard(files);
+  const auto before = files.Snapshot();
+  const RunResult run = RunOn(files, {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/N2"});
+  ASSERT_EQ(run.exit_code, 0) << run.console;
+  EXPECT_NE(run.console.find("       Reading C:\\MAX\\FILE\\UTIL\\FILES.BBS\r\n"
+                             "Bulletin written to C:\\MAX\\TOPDL.BBS\r\n"),
+            std::string::npos)
+      << run.console;
+  EXPECT_EQ(files.Content("C:\\MAX\\TOPDL.BBS"),
+            "The 2 most downloaded files\r\n"
+            " 1. ARJ241A.EXE   31 Utilities        ARJ\r\n"
+            " 2. PKZ204G.EXE    7 Utilities        PKZIP\r\n");
+  auto after = files.Snapshot();
+  after.erase(FakeDosFiles::Normal("C:\\MAX\\TOPDL.BBS"));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(run.diagnostics.front(),
+            "area C:\\MAX\\FILE\\GONE\\: no list "
+            "C:\\MAX\\FILE\\GONE\\FILES.BBS; passed over");
+}
+
+struct ErrorCase {
+  const char* what;
+  std::vector<std::string> params;
+  int exit_code;
+  const char* console_has;     // a line the console must hold
+  const char* diagnostic_has;  // text one diagnostic must hold, or ""
+};
+
+TEST(TiktopRunTest, Errors) {
+  const ErrorCase kCases[] = {
+      {"missing AREAS.CTL",
+       {"C:\\NONE", "C:\\MAX\\TOPDL.BBS"},
+       6,
+       "Unable to locate AreaFile - C:\\NONE\\AREAS.CTL\r\n",
+       ""},
+      {"bulletin in a missing directory",
+       {"C:\\MAX", "C:\\NOWHERE\\TOPDL.BBS"},
+       3,
+       "Runtime error 003 at",
+       ""},
+      {"/N0",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/N0"},
+       6,
+       "   TIKTOP <pathname>",
+       "/N0: the number of entries is /N1 to /N99"},
+      {"/N100",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/N100"},
+       6,
+       "   TIKTOP <pathname>",
+       "/N100: the number"},
+      {"/S5",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/S5"},
+       6,
+       "   TIKTOP <pathname>",
+       "/S5: the styles are /S1 to /S4"},
+      {"no bulletin", {"C:\\MAX"}, 6, "   TIKTOP <pathname>", "no bulletin given"},
+  };
+  for (const ErrorCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    FakeDosFiles files;
+    MakeBoard(files);
+    const auto before = files.Snapshot();
+    const RunResult run = RunOn(files, c.params);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.console;
+    EXPECT_NE(run.console.find(c.console_has), std::string::npos) << run.console;
+    if (*c.diagnostic_has != '\0') {
+      bool told = false;
+      for (const std::string& line : run.diagnostics)
+        told = told || line.find(c.diagnostic_has) != std::string::npos;
+      EXPECT_TRUE(told) << c.diagnostic_has;
+    }
+    EXPECT_EQ(files.Snapshot(), before);
+  }
+}
+
+}  // namespace
+}  // namespace tik::tiktop
