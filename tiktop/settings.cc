@@ -1,11 +1,28 @@
 #include "tiktop/settings.h"
 
 #include "common/dos_error.h"
+#include "common/program.h"
 #include "common/toolkit.h"
 
 namespace tik::tiktop {
 
 namespace {
+
+constexpr const char* kUsageLines[] = {
+    "",
+    "TIKTOP writes a bulletin of the most downloaded files of your",
+    "board, from the counts TIKLOG keeps in every FILES.BBS named",
+    "in your AREAS.CTL file.",
+    "",
+    "   TIKTOP <pathname> <bulletin> </Sx> </Nnn> </A>",
+    "",
+    "... where <pathname> is the directory of AREAS.CTL, and",
+    "    <bulletin> is the file to write (a .BBS bulletin).",
+    "    The /Sx sets the style of the count brackets - ",
+    "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
+    "    /Nnn shows the nn most downloaded files (1 to 99, 10 if",
+    "    not given); /A adds ANSI colours and bars.",
+};
 
 [[noreturn]] void BadParameter(const std::string& param, std::string_view why, Console& console,
                                Diagnostics& diagnostics) {
@@ -16,30 +33,40 @@ namespace {
 }  // namespace
 
 void INSTRUCTIONS(Console& console) {
-  static constexpr const char* kLines[] = {
-      "",
-      "TIKTOP writes a bulletin of the most downloaded files of your",
-      "board, from the counts TIKLOG keeps in every FILES.BBS named",
-      "in your AREAS.CTL file.",
-      "",
-      "   TIKTOP <pathname> <bulletin> </Sx> </Nnn> </A>",
-      "",
-      "... where <pathname> is the directory of AREAS.CTL, and",
-      "    <bulletin> is the file to write (a .BBS bulletin).",
-      "    The /Sx sets the style of the count brackets - ",
-      "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
-      "    /Nnn shows the nn most downloaded files (1 to 99, 10 if",
-      "    not given); /A adds ANSI colours and bars.",
-  };
-  for (const char* line : kLines) console.WriteLine(line);
+  for (const char* line : kUsageLines) console.WriteLine(line);
   throw UsageStop{};
+}
+
+void PrintBanner(Console& console) {
+  console.WriteLine(std::string("TIKTOP  version ") + VERSION +
+                    "   the most downloaded files of the board");
+  console.WriteLine("Counts as kept by TIKLOG in every FILES.BBS of AREAS.CTL");
+}
+
+void PrintHelp(Console& console) {
+  static constexpr const char* kOptions[] = {
+      "",
+      "Options of this version (they count as no parameter):",
+      "    --help      this text",
+      "    --version   the program's version and the package's",
+      "",
+      "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c). The lists",
+      "are only read. Areas passed over and a summary go to standard error. Exit",
+      "status: 0 when the bulletin is written, 6 after the usage text, 255 when",
+      "stopped, else the DOS error number. See man tiktop.",
+  };
+  PrintBanner(console);
+  for (const char* line : kUsageLines) console.WriteLine(line);
+  for (const char* line : kOptions) console.WriteLine(line);
+}
+
+std::string VersionLine() {
+  return std::string("tiktop ") + VERSION + ", package tik " + PackageVersion();
 }
 
 Settings StartUp(const std::vector<std::string>& params, Console& console,
                  Diagnostics& diagnostics) {
-  console.WriteLine(std::string("TIKTOP  version ") + VERSION +
-                    "   the most downloaded files of the board");
-  console.WriteLine("Counts as kept by TIKLOG in every FILES.BBS of AREAS.CTL");
+  PrintBanner(console);
   if (params.size() < 2) {
     diagnostics.Line(params.empty() ? "no directory of AREAS.CTL and no bulletin given"
                                     : "no bulletin given");

@@ -29,4 +29,13 @@ Settings StartUp(const std::vector<std::string>& params, Console& console,
 // Prints the usage text and throws `UsageStop`.
 [[noreturn]] void INSTRUCTIONS(Console& console);
 
+// The two banner lines.
+void PrintBanner(Console& console);
+
+// `--help`: the banner, the usage text and the options of this version.
+void PrintHelp(Console& console);
+
+// `--version`: the program's version and the package's.
+std::string VersionLine();
+
 }  // namespace tik::tiktop

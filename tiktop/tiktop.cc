@@ -25,11 +25,24 @@ constexpr CodeAddress kBulletinSync{0x0004, 0x0228};
 constexpr CodeAddress kBulletinClose{0x0004, 0x0230};
 constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
 
-std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console) {
+std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console,
+                            Diagnostics& diagnostics) {
   const std::string name = settings.directory + "\\AREAS.CTL";
   DosResult<FileHandle> opened{-1, kFileNotFound};
   // A longer name is never opened under its cut form: that could be another file.
-  if (name.size() <= kNameMax) opened = files.OpenRead(name);
+  if (name.size() <= kNameMax) {
+    opened = files.OpenTyped(name);
+    if (!opened.ok()) {
+      const IoFailure failure = TakeIoFailure(opened.error);
+      diagnostics.Line(
+          "area file " + name + ": " +
+          (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) + ": " +
+          (failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason));
+    }
+  } else {
+    diagnostics.Line("area file " + name + ": a name of " + std::to_string(name.size()) +
+                     " characters: at most 64");
+  }
   if (!opened.ok()) {
     console.WriteLine(Join("Unable to locate AreaFile - ", name.substr(0, kNameMax)));
     INSTRUCTIONS(console);
@@ -100,24 +113,49 @@ void WriteBulletin(const std::string& bulletin, const std::string& text, DosFile
 
 int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
               Diagnostics& diagnostics) {
-  return RunProgram(console, [&] {
-    const Settings settings = StartUp(params, console, diagnostics);
-    const std::vector<Area> areas = ReadAreas(settings, files, console);
-    TopEntries top(static_cast<std::size_t>(settings.entries));
-    std::vector<std::string> titles;
-    std::size_t read = 0;
-    for (std::size_t i = 0; i < areas.size(); ++i) {
-      CheckBreak();
-      titles.push_back(areas[i].title);
-      if (ReadList(areas[i], i, settings, files, console, diagnostics, top)) ++read;
-    }
-    const std::vector<RankedEntry> ranked = top.Ranked();
-    WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
-    console.WriteLine(Join("Bulletin written to ", settings.bulletin));
-    diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) +
-                     " areas read, " + std::to_string(ranked.size()) + " entries in " +
-                     settings.bulletin);
-  });
+  std::vector<std::string> dos_params = params;
+  const LongOptions options = TakeLongOptions(dos_params);
+  if (!options.unknown.empty() || options.dry_run) {
+    // Nothing to rehearse: tiktop changes no list, and its bulletin is new each night.
+    diagnostics.Line(
+        (options.unknown.empty() ? std::string("--dry-run") : options.unknown.front()) +
+        ": no such option (tiktop --help lists them)");
+    return RunProgram(
+        console,
+        [&] {
+          PrintBanner(console);
+          INSTRUCTIONS(console);
+        },
+        diagnostics);
+  }
+  if (options.help)
+    return RunProgram(
+        console, [&] { PrintHelp(console); }, diagnostics);
+  if (options.version)
+    return RunProgram(
+        console, [&] { console.WriteLine(VersionLine()); }, diagnostics);
+
+  return RunProgram(
+      console,
+      [&] {
+        const Settings settings = StartUp(dos_params, console, diagnostics);
+        const std::vector<Area> areas = ReadAreas(settings, files, console, diagnostics);
+        TopEntries top(static_cast<std::size_t>(settings.entries));
+        std::vector<std::string> titles;
+        std::size_t read = 0;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+          CheckBreak();
+          titles.push_back(areas[i].title);
+          if (ReadList(areas[i], i, settings, files, console, diagnostics, top)) ++read;
+        }
+        const std::vector<RankedEntry> ranked = top.Ranked();
+        WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
+        console.WriteLine(Join("Bulletin written to ", settings.bulletin));
+        diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) +
+                         " areas read, " + std::to_string(ranked.size()) + " entries in " +
+                         settings.bulletin);
+      },
+      diagnostics);
 }
 
 }  // namespace tik::tiktop
