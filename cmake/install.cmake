@@ -1,4 +1,4 @@
-# Installing tiklog and tikflip as a Linux tool: the programs in bin/, their manual pages in
+# Installing tiklog, tikflip and tiktop as a Linux tool: the programs in bin/, their manual pages in
 # share/man/man1/, the installed README.md, the license and a Debian copyright file in
 # share/doc/tik/. The Debian package (`cpack -G DEB` in the build directory) holds exactly
 # these files.
@@ -8,13 +8,14 @@ include(GNUInstallDirs)
 # build pulls in never end up in it.
 set(TIK_INSTALL_COMPONENT tik)
 
-install(TARGETS tiklog tikflip
+install(TARGETS tiklog tikflip tiktop
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${TIK_INSTALL_COMPONENT})
 
 # Manual pages go out compressed with `gzip -9n`, as Debian keeps them: no file name and no
 # time stamp inside, so two builds of one source give the same package. Without gzip they are
 # installed as they are; man reads both.
-set(tik_man_sources ${PROJECT_SOURCE_DIR}/man/tiklog.1 ${PROJECT_SOURCE_DIR}/man/tikflip.1)
+set(tik_man_sources ${PROJECT_SOURCE_DIR}/man/tiklog.1 ${PROJECT_SOURCE_DIR}/man/tikflip.1
+                    ${PROJECT_SOURCE_DIR}/man/tiktop.1)
 find_program(TIK_GZIP gzip)
 if(TIK_GZIP)
   set(tik_man_pages)
@@ -64,6 +65,9 @@ list: right after the file name, or at a chosen column at the end of the line.
 
 tikflip converts a board's lists from counts at the end of each line to counts
 after the file name, area by area as AREAS.CTL names them.
+
+tiktop writes a bulletin of the board's most downloaded files from those
+counts, plain or in ANSI colours, for callers to see from a menu.
 
 Lists are rewritten through FILES.BAK and never left half written. The DOS
 drive letters in the board's files map onto host directories through

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs both programs on fresh copies of the two sample boards and shows what they print and what
+# Runs the programs on fresh copies of the two sample boards and shows what they print and what
 # they do to the boards' lists.
 #
 # The DOS board in examples/board/, under emulation (drive C: mapped to the copy):
@@ -7,9 +7,10 @@
 #   1. tiklog C:\MAX\MAX.LOG 52   counts at the end of each list line, at column 52
 #   2. tikflip C:\MAX             those counts moved after the file names
 #   3. tiklog C:\MAX\MAX.LOG 0    the counts after the file names raised
+#   4. tiktop C:\MAX C:\MAX\TOPDL.BBS /N10 [/A]   the bulletin of the most downloaded files
 # The board running natively on Linux in examples/linux-board/ (its /srv/bbs), LF line ends and
-# host paths, the same three runs on the copy's absolute paths (4 to 6), and a check that every
-# line end and every description survived them.
+# host paths, the same three runs on the copy's absolute paths (5 to 7), a check that every line
+# end and every description survived them, and its bulletin (8).
 #
 # After each run, a few lines say what the odd-looking results are and why.
 #
@@ -25,6 +26,7 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir="$source_dir/build"
 tiklog="$build_dir/tiklog/tiklog"
 tikflip="$build_dir/tikflip/tikflip"
+tiktop="$build_dir/tiktop/tiktop"
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/tik-demo.XXXXXX")
 native=""
@@ -34,11 +36,11 @@ if [ "$keep" = no ]; then trap cleanup EXIT; fi
 heading() { printf '\n== %s\n' "$*"; }
 
 # --- Build -------------------------------------------------------------------------------------
-heading "Building tiklog and tikflip in $build_dir"
+heading "Building tiklog, tikflip and tiktop in $build_dir"
 (
   cd "$source_dir"
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then cmake --preset default; fi
-  cmake --build --preset default --target tiklog tikflip
+  cmake --build --preset default --target tiklog tikflip tiktop
 ) > "$scratch/build.log" 2>&1 || {
   cat "$scratch/build.log"
   echo "demo: the build failed" >&2
@@ -189,6 +191,16 @@ note "The same log counted again raises every count a second time: on a real boa
   "reads each log once, right before the log is rotated."
 note "The GAMES heading's field stays at <  0>: no file of that name is ever downloaded."
 
+heading "4. tiktop: the bulletin of the most downloaded files, plain and in ANSI colours"
+run "$tiktop" 'C:\MAX' 'C:\MAX\TOPDL.BBS' /N10
+show "$TIK_DRIVE_C/MAX/TOPDL.BBS"
+run "$tiktop" 'C:\MAX' 'C:\MAX\TOPDL.ANS' /N10 /A
+show "$TIK_DRIVE_C/MAX/TOPDL.ANS"
+echo
+echo "Worth a word:"
+note "The heading line of the GAMES list carries a field since tikflip: it counts as an entry" \
+  "with the count 0, like any file, and ranks last."
+
 # --- The board running natively on Linux -------------------------------------------------------
 # On its host the board is /srv/bbs; the copy gets the log and areas.ctl of a board at the
 # copy's own place. A list's name holds at most 64 characters, so a long TMPDIR gives way to /tmp.
@@ -243,7 +255,7 @@ while IFS= read -r name; do
 done < <(lists)
 snapshot n0
 
-heading "4. tiklog: counted at the end of each line (column 52); long descriptions stay whole"
+heading "5. tiklog: counted at the end of each line (column 52); long descriptions stay whole"
 run "$tiklog" "$native/max/max.log" 52
 snapshot n1
 echo
@@ -259,7 +271,7 @@ note "nethack3.zip and list90h.zip: their descriptions run past column 52 (a siz
 note "doom12.zip: its area file/retired/ is gone, so the directory is reported missing."
 note "2c4e0a11.pkt: a mail bundle sent from the mailer's outbound directory, which has no list."
 
-heading "5. tikflip: the areas of areas.ctl converted to counts after the file name"
+heading "6. tikflip: the areas of areas.ctl converted to counts after the file name"
 run "$tikflip" "$native/max"
 snapshot n2
 echo
@@ -267,13 +279,17 @@ changes n1 n2
 echo
 survived
 
-heading "6. tiklog: counted again after the file names (column 0)"
+heading "7. tiklog: counted again after the file names (column 0)"
 run "$tiklog" "$native/max/max.log" 0
 snapshot n3
 echo
 changes n2 n3
 echo
 survived
+
+heading "8. tiktop: the bulletin of the board on Linux"
+run "$tiktop" "$native/max" "$native/max/topdl.bbs" /N10
+show "$native/max/topdl.bbs"
 
 heading "Done"
 if [ "$keep" = yes ]; then

@@ -3,7 +3,8 @@
 # skips (status 77) on a machine without the tools it needs (groff; dpkg-dev and file).
 add_test(NAME install.man_pages
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_man_pages.sh
-                 ${PROJECT_SOURCE_DIR}/man/tiklog.1 ${PROJECT_SOURCE_DIR}/man/tikflip.1)
+                 ${PROJECT_SOURCE_DIR}/man/tiklog.1 ${PROJECT_SOURCE_DIR}/man/tikflip.1
+                 ${PROJECT_SOURCE_DIR}/man/tiktop.1)
 add_test(NAME install.debian_package
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/install_package.sh
                  ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR}

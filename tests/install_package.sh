@@ -78,17 +78,19 @@ owners=$(awk '{ print $2 }' <<<"$listing" | sort -u)
 files=$(awk '$1 !~ /^d/ { print $1, $6 }' <<<"$listing" | sort -k 2)
 expected_files="-rwxr-xr-x ./usr/bin/tikflip
 -rwxr-xr-x ./usr/bin/tiklog
+-rwxr-xr-x ./usr/bin/tiktop
 -rw-r--r-- ./usr/share/doc/tik/LICENSE
 -rw-r--r-- ./usr/share/doc/tik/README.md
 -rw-r--r-- ./usr/share/doc/tik/copyright
 -rw-r--r-- ./usr/share/man/man1/tikflip.1.gz
--rw-r--r-- ./usr/share/man/man1/tiklog.1.gz"
+-rw-r--r-- ./usr/share/man/man1/tiklog.1.gz
+-rw-r--r-- ./usr/share/man/man1/tiktop.1.gz"
 [ "$files" = "$expected_files" ] ||
   fail "package contents differ:"$'\n'"$(diff <(echo "$expected_files") <(echo "$files") || true)"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for page in tiklog tikflip; do
+for page in tiklog tikflip tiktop; do
   compressed=$root/usr/share/man/man1/$page.1.gz
   if gzip -t "$compressed" 2>/dev/null; then
     gzip -dc "$compressed" | cmp -s - "$source/man/$page.1" || fail "$page.1.gz is not man/$page.1"
@@ -105,7 +107,7 @@ if grep -nE 'examples/|demo\.sh|--preset|--workflow|cmake|build/' "$root/usr/sha
 fi
 grep -qF "$(sed -n 3p "$source/LICENSE")" "$root/usr/share/doc/tik/copyright" ||
   fail "the copyright file does not carry the license"
-for program in tiklog tikflip; do
+for program in tiklog tikflip tiktop; do
   kind=$(file -b "$root/usr/bin/$program")
   [[ "$kind" == ELF*", stripped"* ]] || fail "usr/bin/$program is: $kind"
   # An installed program never looks for libraries in the build tree.
@@ -121,7 +123,7 @@ installed_tiklog=$root/usr/bin/tiklog
 installed_tikflip=$root/usr/bin/tikflip
 
 # Without parameters: the banner, the usage text, exit status 6.
-for program in tiklog tikflip; do
+for program in tiklog tikflip tiktop; do
   status=0
   "$root/usr/bin/$program" >"$scratch/usage" || status=$?
   banner=$(head -n 1 "$scratch/usage")

@@ -1,5 +1,6 @@
 #include "tiktop/tiktop.h"
 
+#include "common/directory_lock.h"
 #include "common/program.h"
 #include "common/text.h"
 #include "common/text_file.h"
@@ -24,6 +25,7 @@ constexpr CodeAddress kBulletinWrite{0x0004, 0x0214};
 constexpr CodeAddress kBulletinSync{0x0004, 0x0228};
 constexpr CodeAddress kBulletinClose{0x0004, 0x0230};
 constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
+constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 
 std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console,
                             Diagnostics& diagnostics) {
@@ -66,14 +68,17 @@ std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& 
 
 // Offers every entry of the area's list; false when the area has no list to read.
 bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
-              Console& console, Diagnostics& diagnostics, TopEntries& top) {
+              Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top) {
   const std::string list_name = area.path + "FILES.BBS";
   if (list_name.size() > kNameMax) {
     diagnostics.Line("area " + area.title + ": the list name " + list_name +
                      " is longer than 64 characters; passed over");
     return false;
   }
-  DosResult<FileHandle> list = files.OpenRead(list_name);
+  // No run of the counters rewrites the list while it is read.
+  const DirectoryLock lock(files, notices, list_name, area.path);
+  DosResult<FileHandle> list{-1, lock.error()};
+  if (lock.error() == kOk) list = files.OpenRead(list_name);
   if (!list.ok()) {
     diagnostics.Line("area " + area.title + ": no list " + list_name + "; passed over");
     return false;
@@ -99,14 +104,29 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
 // Writes the bulletin beside its final name and puts it there in one step, so a caller who
 // opens it during the run sees the old bulletin or the new one, never half of one.
 void WriteBulletin(const std::string& bulletin, const std::string& text, DosFiles& files) {
-  DosResult<FileHandle> made = files.Create(bulletin);
+  DosResult<TemporaryFile> made = files.CreateTemporaryFor(bulletin);
   CheckIo(made.error, kBulletinCreate);
-  int code = files.Write(made.value, text.data(), text.size());
-  if (code == kOk) code = files.Sync(made.value);
-  const int closed = files.Close(made.value);
-  CheckIo(code, code == kOk ? kBulletinWrite : kBulletinSync);
+  const TemporaryFile& temporary = made.value;
+  try {
+    CheckIo(files.Write(temporary.file, text.data(), text.size()), kBulletinWrite);
+    CheckIo(files.Sync(temporary.file), kBulletinSync);
+  } catch (...) {
+    files.Close(temporary.file);
+    files.Remove(temporary.name);
+    throw;
+  }
+  const int closed = files.Close(temporary.file);
+  if (closed == kOk) {
+    const int replaced = files.ReplaceWith(temporary.name, bulletin);
+    if (replaced == kOk) {
+      CheckIo(files.SyncDirectoryOf(bulletin), kBulletinSyncDirectory);
+      return;
+    }
+    files.Remove(temporary.name);
+    CheckIo(replaced, kBulletinReplace);
+  }
+  files.Remove(temporary.name);
   CheckIo(closed, kBulletinClose);
-  (void)kBulletinReplace;
 }
 
 }  // namespace
@@ -141,12 +161,13 @@ int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& 
         const Settings settings = StartUp(dos_params, console, diagnostics);
         const std::vector<Area> areas = ReadAreas(settings, files, console, diagnostics);
         TopEntries top(static_cast<std::size_t>(settings.entries));
+        WaitNotices notices(diagnostics);
         std::vector<std::string> titles;
         std::size_t read = 0;
         for (std::size_t i = 0; i < areas.size(); ++i) {
           CheckBreak();
           titles.push_back(areas[i].title);
-          if (ReadList(areas[i], i, settings, files, console, diagnostics, top)) ++read;
+          if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
         }
         const std::vector<RankedEntry> ranked = top.Ranked();
         WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
