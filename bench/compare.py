@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs tiklog and tikflip against io_floor on synthetic boards and prints the table.
+"""Runs tiklog, tikflip and tiktop against io_floor on synthetic boards and prints the table.
 
     python3 bench/compare.py [--build DIR] [--reps N] [--quick] [--disk DIR] [--shm DIR]
 
@@ -33,21 +33,22 @@ class Tools:
         self.build = build
         self.tiklog = build / "tiklog" / "tiklog"
         self.tikflip = build / "tikflip" / "tikflip"
+        self.tiktop = build / "tiktop" / "tiktop"
         self.make_board = build / "bench" / "make_board"
         self.io_floor = build / "bench" / "io_floor"
         self.listing_count = build / "bench" / "listing_count"
         self.measure = build / "bench" / "measure"
 
     def ensure(self):
-        wanted = [self.tiklog, self.tikflip, self.make_board, self.io_floor, self.listing_count,
-                  self.measure]
+        wanted = [self.tiklog, self.tikflip, self.tiktop, self.make_board, self.io_floor,
+                  self.listing_count, self.measure]
         if all(p.exists() for p in wanted):
             return
         if not (self.build / "CMakeCache.txt").exists():
             subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(self.build), "-G", "Ninja",
                             "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True)
         subprocess.run(["cmake", "--build", str(self.build), "--target", "tiklog", "tikflip",
-                        "make_board", "io_floor", "listing_count", "measure"], check=True)
+                        "tiktop", "make_board", "io_floor", "listing_count", "measure"], check=True)
 
 
 class Run:
@@ -114,6 +115,22 @@ def tikflip_cmd(tools, board):
 
 def tikflip_floor_cmd(tools, board):
     return [tools.io_floor, "tikflip", "tikflip.plan", "c/max/areas.ctl"], {}
+
+
+def tiktop_cmd(tools, board):
+    return [tools.tiktop, "C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/N20"], {"TIK_DRIVE_C": "c"}
+
+
+def tiktop_floor_cmd(tools, board):
+    return [tools.io_floor, "tiktop", "tikflip.plan", "c/max/areas.ctl"], {}
+
+
+def check_tiktop(work):
+    bulletin = work / "c/max/TOPDL.BBS"
+    if not bulletin.exists() or b"\r\n" not in bulletin.read_bytes():
+        sys.exit(f"compare: tiktop wrote no bulletin in {work}")
+    if list((work / "c").rglob("FILES.BAK")):
+        sys.exit("compare: tiktop touched a list")
 
 
 def check_tiklog(work):
@@ -230,6 +247,18 @@ def tikflip_cases(tools, args, sizes):
             board.remove()
 
 
+def tiktop_cases(tools, args, sizes):
+    table = Table(f"tiktop against reading the lists, {args.flip_areas} areas",
+                  ["fs", "lines per list", "areas"] + PAIR_COLUMNS)
+    for fs, root, on_disk in filesystems(args):
+        for lines in sizes:
+            board = Board(tools, root, f"tiktop-{lines}",
+                          ["--areas", args.flip_areas, "--lines", lines, "--downloads", 1], on_disk)
+            prog, floor = compare(board, args.reps, tiktop_cmd, tiktop_floor_cmd, check_tiktop)
+            table.add(fs, lines, args.flip_areas, *pair_cells(prog, floor))
+            board.remove()
+
+
 def upload_cases(tools, args):
     table = Table(f"a {args.upload_files:,}-file upload directory, {args.downloads} downloads "
                   "into it", ["fs"] + PAIR_COLUMNS + ["directory listings read"])
@@ -309,8 +338,8 @@ def main():
     parser.add_argument("--disk", help="directory on the working disk for boards")
     parser.add_argument("--shm", default="/dev/shm", help="memory file system for boards")
     parser.add_argument("--no-disk", action="store_true", help="memory file system only")
-    parser.add_argument("--only", choices=["tiklog", "tikflip", "worst", "upload", "memory",
-                                           "growth"],
+    parser.add_argument("--only", choices=["tiklog", "tikflip", "worst", "tiktop", "upload",
+                                           "memory", "growth"],
                         action="append", help="run only these cases (repeatable)")
     parser.add_argument("--lines", type=int, action="append",
                         help="only these list sizes in the tiklog and tikflip cases (repeatable)")
@@ -319,13 +348,14 @@ def main():
     if args.quick:
         args.reps = 1
         args.areas, args.downloads, args.flip_areas = 3, 20, 5
-        tiklog_sizes, tikflip_sizes = [100, 1000], [100, 1000]
+        tiklog_sizes, tikflip_sizes, tiktop_sizes = [100, 1000], [100, 1000], [1000]
         args.upload_files, args.big_lines, args.longest, args.big_downloads = 500, 30_000, 100_000, 2
         args.growth_lines, args.growth_downloads = 1000, [10, 20]
         args.worst_lines = 1000
     else:
         args.areas, args.downloads, args.flip_areas = 10, 1000, 100
         tiklog_sizes, tikflip_sizes = [100, 1000, 10_000, 100_000], [100, 1000, 10_000]
+        tiktop_sizes = [1000, 10_000]
         # About 100 MB of list with a line of 1 MiB in its middle.
         args.upload_files, args.big_lines, args.longest, args.big_downloads = (
             20_000, 1_600_000, 1 << 20, 3)
@@ -337,7 +367,8 @@ def main():
     tools = Tools(args.build)
     tools.ensure()
     describe_machine(args)
-    only = set(args.only or ["tiklog", "tikflip", "worst", "upload", "memory", "growth"])
+    only = set(args.only or ["tiklog", "tikflip", "worst", "tiktop", "upload", "memory",
+                             "growth"])
     started = time.time()
     try:
         if "tiklog" in only:
@@ -346,6 +377,8 @@ def main():
             tikflip_cases(tools, args, tikflip_sizes)
         if "worst" in only:
             worst_cases(tools, args)
+        if "tiktop" in only:
+            tiktop_cases(tools, args, tiktop_sizes)
         if "upload" in only:
             upload_cases(tools, args)
         if "memory" in only:

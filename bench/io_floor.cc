@@ -3,6 +3,7 @@
 //
 //   io_floor tiklog  PLAN LOG        [--block BYTES]
 //   io_floor tikflip PLAN AREAS.CTL  [--block BYTES]
+//   io_floor tiktop  PLAN AREAS.CTL  [--block BYTES]   (the bulletin beside AREAS.CTL)
 //
 // PLAN is the plan file make_board wrote (one "R|N <host dir> <list> <backup>" line per counted
 // log line or area). The log or AREAS.CTL is read whole in blocks, as the programs read it. Then
@@ -19,6 +20,9 @@
 //              create the new list under a temporary name, block-copy, fsync it, close it, link
 //              the list to FILES.BAK, fsync the directory, rename the new list over the list,
 //              fsync the directory, close the old list
+//   tiktop:    look for the list, open it, read it whole in blocks, close it; after the last
+//              area: the bulletin (TOPDL.BBS beside AREAS.CTL, 2 KiB) created under a temporary
+//              name, written, fsynced, closed, renamed into place, the directory fsynced
 //
 // Exits 0, or 1 with a message when an operation fails.
 #include <dirent.h>
@@ -105,10 +109,17 @@ void Copy(int from, int to, std::vector<char>& buffer) {
   }
 }
 
+void ReadAll(int fd, std::vector<char>& buffer) {
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0) Fail("read");
+    if (got == 0) return;
+  }
+}
+
 void ReadWhole(const std::string& path, std::vector<char>& buffer) {
   int fd = Open(path, O_RDONLY);
-  while (::read(fd, buffer.data(), buffer.size()) > 0) {
-  }
+  ReadAll(fd, buffer);
   Close(fd);
 }
 
@@ -173,6 +184,32 @@ void TikflipStep(const Step& step, std::vector<char>& buffer) {
   Close(lock);
 }
 
+void TiktopStep(const Step& step, std::vector<char>& buffer) {
+  const std::string list = step.dir + "/" + step.list;
+  const int lock = Lock(step.dir);
+  struct stat st;
+  if (::lstat(list.c_str(), &st) == 0) {
+    int fd = Open(list, O_RDONLY);
+    ReadAll(fd, buffer);
+    Close(fd);
+  }
+  Close(lock);
+}
+
+// The bulletin, beside the AREAS.CTL at `input`.
+void WriteBulletin(const std::string& input) {
+  const std::size_t slash = input.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : input.substr(0, slash);
+  const std::string temporary = Temporary(dir, "TOPDL.BBS");
+  int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  const std::string text(2048, 'x');
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) Fail("write");
+  Fsync(fd);
+  Close(fd);
+  Rename(temporary, dir + "/TOPDL.BBS");
+  SyncDirectory(dir);
+}
+
 std::vector<Step> ReadPlan(const std::string& path) {
   std::ifstream in(path);
   if (!in) Fail("open " + path);
@@ -190,13 +227,13 @@ std::vector<Step> ReadPlan(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 6) {
-    std::fprintf(stderr, "usage: io_floor tiklog|tikflip PLAN INPUT [--block BYTES]\n");
+    std::fprintf(stderr, "usage: io_floor tiklog|tikflip|tiktop PLAN INPUT [--block BYTES]\n");
     return 2;
   }
   const std::string mode = argv[1];
   std::size_t block = 64 * 1024;
   if (argc == 6 && std::string(argv[4]) == "--block") block = std::strtoul(argv[5], nullptr, 10);
-  if (block == 0 || (mode != "tiklog" && mode != "tikflip")) {
+  if (block == 0 || (mode != "tiklog" && mode != "tikflip" && mode != "tiktop")) {
     std::fprintf(stderr, "io_floor: bad arguments\n");
     return 2;
   }
@@ -206,9 +243,12 @@ int main(int argc, char** argv) {
   for (const Step& step : steps) {
     if (mode == "tiklog") {
       TiklogStep(step, buffer);
-    } else {
+    } else if (mode == "tikflip") {
       TikflipStep(step, buffer);
+    } else {
+      TiktopStep(step, buffer);
     }
   }
+  if (mode == "tiktop") WriteBulletin(argv[3]);
   return 0;
 }

@@ -21,6 +21,27 @@ bool HasPlaces(std::string_view line, std::size_t pos) {
          IsDigit(At(line, pos + 2));
 }
 
+// The count of a start-form field's three places: the blanks go first, as the counter reads
+// them (read in place: most entries of a list have a field, and a big board has millions).
+Int16 StartFormCount(std::string_view places) {
+  char digits[3];
+  std::size_t n = 0;
+  for (char c : places)
+    if (c != ' ') digits[n++] = c;
+  return STR_TO_INT(std::string_view(digits, n));
+}
+
+// Where the end-form field's colon is in `text` (trailing blanks already off): at the last colon.
+// A field standing at the very end is found without a search from the end of the line, and a
+// line without any colon at all with one quick search forward.
+std::size_t LastColon(std::string_view text) {
+  if (text.size() >= 4 && text[text.size() - 4] == ':' &&
+      text.find(':', text.size() - 3) == std::string_view::npos)
+    return text.size() - 4;
+  if (text.find(':') == std::string_view::npos) return std::string_view::npos;
+  return text.rfind(':');
+}
+
 }  // namespace
 
 std::string EntryReading::Description() const {
@@ -47,7 +68,7 @@ std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_vie
   if (opening != std::string_view::npos) {
     const std::size_t L = opening + 1;  // 1-based
     if (At(line, L + 4) == DELIMITERS[1] && HasPlaces(line, L + 1)) {
-      entry.count = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(L) + 1, 3)));
+      entry.count = StartFormCount(line.substr(L, 3));
       entry.before_field = line.substr(name_end, opening - name_end);
       entry.after_field = line.substr(opening + 5);
       return entry;
@@ -57,12 +78,12 @@ std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_vie
   // The end form: " :" and three places at the last colon of the line, trailing blanks aside.
   std::string_view text = line;
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const std::size_t colon = text.rfind(':');
+  const std::size_t colon = LastColon(text);
   if (colon == std::string_view::npos || colon < name_end + 1 || text[colon - 1] != ' ' ||
       !HasPlaces(text, colon + 2))
     return std::nullopt;
   // The field's own places; a blank between two digits reads 0, as the converter reads it.
-  entry.count = STR_TO_INT(Copy(text, static_cast<long>(colon) + 2, 3));
+  entry.count = STR_TO_INT(text.substr(colon + 1, 3));
   entry.before_field = text.substr(name_end, colon - 1 - name_end);
   entry.after_field = text.substr(colon + 4);
   return entry;
