@@ -134,26 +134,19 @@ void WriteBulletin(const std::string& bulletin, const std::string& text, DosFile
 int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
               Diagnostics& diagnostics) {
   std::vector<std::string> dos_params = params;
-  const LongOptions options = TakeLongOptions(dos_params);
-  if (!options.unknown.empty() || options.dry_run) {
-    // Nothing to rehearse: tiktop changes no list, and its bulletin is new each night.
-    diagnostics.Line(
-        (options.unknown.empty() ? std::string("--dry-run") : options.unknown.front()) +
-        ": no such option (tiktop --help lists them)");
-    return RunProgram(
-        console,
-        [&] {
-          PrintBanner(console);
-          INSTRUCTIONS(console);
-        },
-        diagnostics);
-  }
-  if (options.help)
-    return RunProgram(
-        console, [&] { PrintHelp(console); }, diagnostics);
-  if (options.version)
-    return RunProgram(
-        console, [&] { console.WriteLine(VersionLine()); }, diagnostics);
+  LongOptions options = TakeLongOptions(dos_params);
+  // Nothing to rehearse: tiktop changes no list, and its bulletin is new each night.
+  if (options.dry_run && options.unknown.empty()) options.unknown.push_back("--dry-run");
+  const ProgramTexts texts{
+      "tiktop",
+      [&] {
+        PrintBanner(console);
+        INSTRUCTIONS(console);
+      },
+      [&] { PrintHelp(console); },
+      VersionLine,
+  };
+  if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
 
   return RunProgram(
       console,
