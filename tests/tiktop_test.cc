@@ -236,6 +236,12 @@ TEST(TiktopRunTest, Errors) {
        "   TIKTOP <pathname>",
        "/S5: the styles are /S1 to /S4"},
       {"no bulletin", {"C:\\MAX"}, 6, "   TIKTOP <pathname>", "no bulletin given"},
+      // Nothing to rehearse: the lists are only read, and the bulletin is new each night.
+      {"--dry-run",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "--dry-run"},
+       6,
+       "   TIKTOP <pathname>",
+       "--dry-run: no such option (tiktop --help lists them)"},
   };
   for (const ErrorCase& c : kCases) {
     SCOPED_TRACE(c.what);
