@@ -21,14 +21,14 @@ bool HasPlaces(std::string_view line, std::size_t pos) {
          IsDigit(At(line, pos + 2));
 }
 
-// The count of a start-form field's three places: the blanks go first, as the counter reads
-// them (read in place: most entries of a list have a field, and a big board has millions).
+// The count of a start-form field's three places (blanks or digits, a digit last): the blanks go
+// first, as the counter reads them, so the digits left make the number. Read in place: most
+// entries of a list have a field, and a big board has millions.
 Int16 StartFormCount(std::string_view places) {
-  char digits[3];
-  std::size_t n = 0;
+  Int16 count = 0;
   for (char c : places)
-    if (c != ' ') digits[n++] = c;
-  return STR_TO_INT(std::string_view(digits, n));
+    if (c != ' ') count = static_cast<Int16>(count * 10 + (c - '0'));
+  return count;
 }
 
 // Where the end-form field's colon is in `text` (trailing blanks already off): at the last colon.
