@@ -55,7 +55,7 @@ std::string EntryReading::Description() const {
   return text.substr(first, last - first);
 }
 
-std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view DELIMITERS) {
+std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view delimiters) {
   if (!tikflip::IsFileEntry(line)) return std::nullopt;
   std::size_t name_end = 0;
   while (name_end < line.size() && !IsSpaceOrControl(line[name_end])) ++name_end;
@@ -64,11 +64,11 @@ std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_vie
 
   // The start form: the first opening delimiter after the name, with three places and the
   // closing delimiter behind it.
-  const std::size_t opening = line.find(DELIMITERS[0], name_end);
+  const std::size_t opening = line.find(delimiters[0], name_end);
   if (opening != std::string_view::npos) {
-    const std::size_t L = opening + 1;  // 1-based
-    if (At(line, L + 4) == DELIMITERS[1] && HasPlaces(line, L + 1)) {
-      entry.count = StartFormCount(line.substr(L, 3));
+    const std::size_t at = opening + 1;  // 1-based
+    if (At(line, at + 4) == delimiters[1] && HasPlaces(line, at + 1)) {
+      entry.count = StartFormCount(line.substr(at, 3));
       entry.before_field = line.substr(name_end, opening - name_end);
       entry.after_field = line.substr(opening + 5);
       return entry;

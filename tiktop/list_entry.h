@@ -23,9 +23,9 @@ struct EntryReading {
 };
 
 // Reads `line` as the counters see it: a file entry is a line that does not begin with a blank
-// or "-"; its count is the start-form field in `DELIMITERS` found after the name, the way
+// or "-"; its count is the start-form field in `delimiters` found after the name, the way
 // `tiklog` finds it, else the end-form field at the end of the line (a board not yet converted).
 // Nothing for a line that is no file entry, or whose entry carries no field.
-std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view DELIMITERS);
+std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view delimiters);
 
 }  // namespace tik::tiktop

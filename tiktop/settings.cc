@@ -27,18 +27,18 @@ constexpr const char* kUsageLines[] = {
 [[noreturn]] void BadParameter(const std::string& param, std::string_view why, Console& console,
                                Diagnostics& diagnostics) {
   diagnostics.Line(param + ": " + std::string(why));
-  INSTRUCTIONS(console);
+  ShowUsage(console);
 }
 
 }  // namespace
 
-void INSTRUCTIONS(Console& console) {
+void ShowUsage(Console& console) {
   for (const char* line : kUsageLines) console.WriteLine(line);
   throw UsageStop{};
 }
 
 void PrintBanner(Console& console) {
-  console.WriteLine(std::string("TIKTOP  version ") + VERSION +
+  console.WriteLine(std::string("TIKTOP  version ") + kVersion +
                     "   the most downloaded files of the board");
   console.WriteLine("Counts as kept by TIKLOG in every FILES.BBS of AREAS.CTL");
 }
@@ -61,7 +61,7 @@ void PrintHelp(Console& console) {
 }
 
 std::string VersionLine() {
-  return std::string("tiktop ") + VERSION + ", package tik " + PackageVersion();
+  return std::string("tiktop ") + kVersion + ", package tik " + PackageVersion();
 }
 
 Settings StartUp(const std::vector<std::string>& params, Console& console,
@@ -70,7 +70,7 @@ Settings StartUp(const std::vector<std::string>& params, Console& console,
   if (params.size() < 2) {
     diagnostics.Line(params.empty() ? "no directory of AREAS.CTL and no bulletin given"
                                     : "no bulletin given");
-    INSTRUCTIONS(console);
+    ShowUsage(console);
   }
   if (params.size() > 5)
     BadParameter(params[5], std::to_string(params.size()) + " parameters: at most 5", console,
@@ -86,10 +86,10 @@ Settings StartUp(const std::vector<std::string>& params, Console& console,
     const std::string_view value = std::string_view(upper).substr(2);
     switch (upper[1]) {
       case 'S': {
-        static constexpr const char* kPairs[] = {"<>", "()", "{}", "::"};
-        if (value.size() != 1 || value[0] < '1' || value[0] > '4')
-          BadParameter(param, "the styles are /S1 to /S4", console, diagnostics);
-        settings.DELIMITERS = kPairs[value[0] - '1'];
+        const std::string_view pair =
+            value.size() == 1 ? DelimitersOfStyle(static_cast<Int16>(value[0] - '0')) : "";
+        if (pair.empty()) BadParameter(param, "the styles are /S1 to /S4", console, diagnostics);
+        settings.delimiters = pair;
         break;
       }
       case 'N': {

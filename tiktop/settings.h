@@ -8,17 +8,18 @@
 
 #include "common/console.h"
 #include "common/diagnostics.h"
+#include "counterfield/counter_field.h"
 
 namespace tik::tiktop {
 
-inline constexpr char VERSION[] = "1.00";
+inline constexpr char kVersion[] = "1.00";
 
 struct Settings {
-  std::string directory;          // holds AREAS.CTL
-  std::string bulletin;           // the file to write
-  std::string DELIMITERS = "<>";  // the start form's pair, as the lists were converted
-  int entries = 10;               // how many to show, 1..99
-  bool ansi = false;              // colours and bars
+  std::string directory;                       // holds AREAS.CTL
+  std::string bulletin;                        // the file to write
+  std::string delimiters{kDefaultDelimiters};  // the start form's pair, as the lists were converted
+  int entries = 10;                            // how many to show, 1..99
+  bool ansi = false;                           // colours and bars
 };
 
 // Prints the banner and reads `params` into the settings it returns. An unusable command line
@@ -27,7 +28,7 @@ Settings StartUp(const std::vector<std::string>& params, Console& console,
                  Diagnostics& diagnostics);
 
 // Prints the usage text and throws `UsageStop`.
-[[noreturn]] void INSTRUCTIONS(Console& console);
+[[noreturn]] void ShowUsage(Console& console);
 
 // The two banner lines.
 void PrintBanner(Console& console);

@@ -1,6 +1,7 @@
 #include "tiktop/tiktop.h"
 
 #include "common/directory_lock.h"
+#include "common/owned_file.h"
 #include "common/program.h"
 #include "common/text.h"
 #include "common/text_file.h"
@@ -13,7 +14,6 @@ namespace tik::tiktop {
 
 namespace {
 
-constexpr std::size_t kNameMax = 64;
 constexpr std::size_t kAreaLineMax = 128;
 
 constexpr CodeAddress kAreaRead{0x0001, 0x0085};
@@ -29,40 +29,13 @@ constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 
 std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console,
                             Diagnostics& diagnostics) {
-  const std::string name = settings.directory + "\\AREAS.CTL";
-  DosResult<FileHandle> opened{-1, kFileNotFound};
-  // A longer name is never opened under its cut form: that could be another file.
-  if (name.size() <= kNameMax) {
-    opened = files.OpenTyped(name);
-    if (!opened.ok()) {
-      const IoFailure failure = TakeIoFailure(opened.error);
-      diagnostics.Line(
-          "area file " + name + ": " +
-          (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) + ": " +
-          (failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason));
-    }
-  } else {
-    diagnostics.Line("area file " + name + ": a name of " + std::to_string(name.size()) +
-                     " characters: at most 64");
-  }
-  if (!opened.ok()) {
-    console.WriteLine(Join("Unable to locate AreaFile - ", name.substr(0, kNameMax)));
-    INSTRUCTIONS(console);
-  }
+  const InputFile area_file{"area file", "Unable to locate AreaFile - ",
+                            [&] { ShowUsage(console); }};
+  const FileHandle input = OpenInputOrShowUsage(settings.directory + "\\AREAS.CTL", area_file,
+                                                files, console, diagnostics);
   AreaList areas;
-  TextReader reader(files, opened.value, kAreaRead);
-  std::string line;
-  try {
-    while (!reader.AtEnd()) {
-      CheckBreak();
-      reader.ReadLine(line, kAreaLineMax);
-      areas.Take(line);
-    }
-  } catch (...) {
-    files.Close(opened.value);
-    throw;
-  }
-  CheckIo(files.Close(opened.value), kAreaClose);
+  ReadInputLines(files, input, kAreaLineMax, kAreaRead, kAreaClose,
+                 [&](const std::string& area_line, bool) { areas.Take(area_line); });
   return areas.Finish();
 }
 
@@ -71,8 +44,8 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
               Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top) {
   const std::string list_name = area.path + "FILES.BBS";
   if (list_name.size() > kNameMax) {
-    diagnostics.Line("area " + area.title + ": the list name " + list_name +
-                     " is longer than 64 characters; passed over");
+    diagnostics.Line("area " + area.title + ": the list name " + list_name + " is longer than " +
+                     std::to_string(kNameMax) + " characters; passed over");
     return false;
   }
   // No run of the counters rewrites the list while it is read.
@@ -84,20 +57,15 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
     return false;
   }
   console.WriteLine(Join("       Reading ", list_name));
+  OwnedFile owned_list(files, list.value);
   TextReader reader(files, list.value, kListRead);
-  try {
-    std::size_t line = 0;
-    do {
-      const std::string_view text = reader.NextLine();
-      if (const auto reading = ReadListEntry(text, settings.DELIMITERS))
-        top.Offer(*reading, place, line);
-      ++line;
-    } while (!reader.AtEnd());
-  } catch (...) {
-    files.Close(list.value);
-    throw;
-  }
-  CheckIo(files.Close(list.value), kListClose);
+  std::size_t line = 0;
+  do {
+    if (const auto reading = ReadListEntry(reader.NextLine(), settings.delimiters))
+      top.Offer(*reading, place, line);
+    ++line;
+  } while (!reader.AtEnd());
+  CheckIo(owned_list.Close(), kListClose);
   return true;
 }
 
@@ -141,7 +109,7 @@ int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& 
       "tiktop",
       [&] {
         PrintBanner(console);
-        INSTRUCTIONS(console);
+        ShowUsage(console);
       },
       [&] { PrintHelp(console); },
       VersionLine,
