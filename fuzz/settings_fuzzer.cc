@@ -11,8 +11,8 @@
 #include "common/dos_error.h"
 #include "common/program.h"
 #include "common/toolkit.h"
-#include "fuzz/memory_disk.h"
 #include "fuzz/require.h"
+#include "tests/fake_dos_files.h"
 #include "tikflip/settings.h"
 #include "tiklog/settings.h"
 
@@ -60,8 +60,8 @@ void CheckSplit(const std::vector<std::string>& words, const std::vector<std::st
 }
 
 void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
-  MemoryDisk disk;
-  if (log_exists) disk.OpenAnyName();
+  testing::FakeDosFiles disk;
+  disk.set_open_any_name(log_exists);
   CapturedConsole console;
   tiklog::Settings settings;
   const std::size_t n = params.size();
@@ -76,13 +76,13 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
     tiklog::StartUp(params, disk, console, settings);
   } catch (const UsageStop&) {
     Require(usage, "tiklog shows the usage text only for an unusable command line");
-    Require(disk.opens() <= 1, "tiklog opens at most the log");
-    Require((n >= 1 && n <= 4 && params[0].size() <= 64) || disk.opens() == 0,
+    Require(disk.calls_of(DosOp::kOpenRead) <= 1, "tiklog opens at most the log");
+    Require((n >= 1 && n <= 4 && params[0].size() <= 64) || disk.calls_of(DosOp::kOpenRead) == 0,
             "tiklog opens no log for a wrong count of parameters or a name cut short");
     return;
   }
   Require(!usage, "tiklog refuses an unusable command line");
-  Require(disk.opens() == 1, "tiklog opens the log once");
+  Require(disk.calls_of(DosOp::kOpenRead) == 1, "tiklog opens the log once");
   Require(settings.count_location == 0 ||
               (settings.count_location >= 50 && settings.count_location <= 75),
           "the column is 0 or 50..75");
@@ -92,8 +92,8 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
 }
 
 void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists) {
-  MemoryDisk disk;
-  if (area_file_exists) disk.OpenAnyName();
+  testing::FakeDosFiles disk;
+  disk.set_open_any_name(area_file_exists);
   CapturedConsole console;
   tikflip::Settings settings;
   const std::size_t n = params.size();
@@ -107,7 +107,7 @@ void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists)
     tikflip::StartUp(params, disk, console, settings);
   } catch (const UsageStop&) {
     Require(usage, "tikflip shows the usage text only for an unusable command line");
-    Require(disk.opens() <= 1, "tikflip opens at most AREAS.CTL");
+    Require(disk.calls_of(DosOp::kOpenRead) <= 1, "tikflip opens at most AREAS.CTL");
     return;
   }
   Require(!usage, "tikflip refuses an unusable command line");

@@ -143,6 +143,10 @@ DosResult<FileHandle> FakeDosFiles::OpenRead(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kOpenRead, normal)) return {-1, code};
   auto found = files_.find(normal);
+  if (found == files_.end() && open_any_) {
+    handles_[next_handle_] = Handle{std::make_shared<File>(), 0, 0, true};
+    return {next_handle_++, kOk};
+  }
   if (found == files_.end()) {
     if (directories_.count(normal)) return {-1, kAccessDenied};
     return {-1, DirectoryExists(DirectoryOf(normal)) ? kFileNotFound : kPathNotFound};

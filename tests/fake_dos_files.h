@@ -1,6 +1,7 @@
 // An in-memory disk with DOS semantics and one general fault switch, for tests that must see
 // exactly which files a run leaves behind when any single operation fails, when the machine
 // stops at any operation, or when two runs work on it at once.
+// The fuzz targets run on it too, with reads handed out in the sizes they choose.
 //
 // Names are compared case-insensitively with "/" and "\" alike; a file's directory is the part
 // of its name before the last "\" (or ":"), and must exist for a file to be made there. The
@@ -12,6 +13,7 @@
 // disk at once.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -58,6 +60,13 @@ class FakeDosFiles : public DosFiles {
 
   // A file system without hard links (FAT): `Link` fails with 1.
   void set_links(bool supported) { links_ = supported; }
+  // Names that are not on the disk open for reading as empty files, wherever they lead: for
+  // trying command lines, whose names could lead anywhere.
+  void set_open_any_name(bool open_any) { open_any_ = open_any; }
+  // How many calls of `op` were made.
+  int calls_of(DosOp op) const {
+    return static_cast<int>(std::count(ops_.begin(), ops_.end(), op));
+  }
   // Reads hand out bytes as a pipe or a slow network mount may: read number k (0-based) at most
   // sizes[k % n] bytes, 0 counting as 1, so that a CR LF can arrive split across two reads.
   // Empty: as many as asked for.
@@ -151,6 +160,7 @@ class FakeDosFiles : public DosFiles {
   FileHandle next_handle_ = 5;
   int next_temporary_ = 1;
   bool links_ = true;
+  bool open_any_ = false;
   std::vector<std::size_t> read_sizes_;
   std::size_t reads_ = 0;
   std::vector<std::string> calls_;
