@@ -69,6 +69,20 @@ int Failed(const char* operation, const std::string& name, const Resolved& r, in
   return code;
 }
 
+// Notes the failure of `operation` from `name` (which led to `source`) to `target_name` (which
+// led to `target`, once looked up) and returns `code`.
+int FailedBetween(const char* operation, const std::string& name, const Resolved& source,
+                  const std::string& target_name, const Resolved& target, int code,
+                  std::string reason) {
+  IoFailure failure{code, operation, name};
+  if (!source.dir.empty()) failure.host_path = source.path();
+  failure.dos_target = target_name;
+  if (!target.dir.empty()) failure.host_target = target.path();
+  failure.reason = std::move(reason);
+  NoteIoFailure(std::move(failure));
+  return code;
+}
+
 // Takes the lock on the open directory `fd`; false while another run holds it. With `wait`, it
 // tries for a tenth of a second first. A blocking flock would miss a stop signal that came just
 // before the call (the wait would then last as long as the other run's), so the wait is taken in
@@ -263,13 +277,7 @@ int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
   Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {
-    IoFailure failure{code, "rename", from};
-    if (!source.dir.empty()) failure.host_path = source.path();
-    failure.dos_target = to;
-    if (!target.dir.empty()) failure.host_target = target.path();
-    failure.reason = std::move(reason);
-    NoteIoFailure(std::move(failure));
-    return code;
+    return FailedBetween("rename", from, source, to, target, code, std::move(reason));
   };
   if (source.error != kOk) return failed(source.error, source.reason);
   if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
@@ -453,13 +461,7 @@ int PosixDosFiles::Link(const std::string& from, const std::string& to) {
   Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {
-    IoFailure failure{code, "link", from};
-    if (!source.dir.empty()) failure.host_path = source.path();
-    failure.dos_target = to;
-    if (!target.dir.empty()) failure.host_target = target.path();
-    failure.reason = std::move(reason);
-    NoteIoFailure(std::move(failure));
-    return code;
+    return FailedBetween("link", from, source, to, target, code, std::move(reason));
   };
   if (source.error != kOk) return failed(source.error, source.reason);
   if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));

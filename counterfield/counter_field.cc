@@ -23,6 +23,29 @@ Int16 Raised(Int16 count) {
 
 }  // namespace
 
+bool HasPlaces(std::string_view line, std::size_t pos) {
+  return IsBlankOrDigit(At(line, pos)) && IsBlankOrDigit(At(line, pos + 1)) &&
+         IsDigit(At(line, pos + 2));
+}
+
+Int16 StartFormCount(std::string_view places) {
+  // Read in place: every entry of a converted list has a field, and a big board has millions.
+  Int16 count = 0;
+  for (char c : places)
+    if (c != ' ') count = static_cast<Int16>(count * 10 + (c - '0'));
+  return count;
+}
+
+std::size_t EndFormColon(std::string_view text) {
+  // A field that ends the line, as every end-form list has them, holds the last colon: no
+  // search of the line is needed for it.
+  const std::size_t size = text.size();
+  const bool field_last = size >= 4 && text[size - 4] == ':' &&
+                          text.substr(size - 3).find(':') == std::string_view::npos;
+  const std::size_t colon = field_last ? size - 3 : LASTPOS(':', text);
+  return colon >= 2 && At(text, colon - 1) == ' ' && HasPlaces(text, colon + 1) ? colon : 0;
+}
+
 std::string_view DelimitersOfStyle(Int16 style) {
   static constexpr std::string_view kPairs[] = {"<>", "()", "{}", "::"};
   return style >= 1 && style <= 4 ? kPairs[style - 1] : std::string_view();
@@ -51,8 +74,7 @@ bool BelongsToFile(std::string_view filename, std::string_view line, char openin
   if (static_cast<unsigned char>(next) <= 32) return true;
   // The opening delimiter ends the name only where a field's places follow it: a download of
   // FOO must not raise FOO(1).ZIP under the parentheses.
-  return next == opening && IsBlankOrDigit(At(line, length + 2)) &&
-         IsBlankOrDigit(At(line, length + 3)) && IsDigit(At(line, length + 4));
+  return next == opening && HasPlaces(line, length + 2);
 }
 
 std::string FirstCharactersOf(std::string_view filename) {
@@ -84,10 +106,8 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
   const std::size_t opening_at = found == std::string::npos ? 0 : found + 1;
   Int16 count = 0;
   std::size_t insert_at;
-  if (opening_at > 0 && At(line, opening_at + 4) == closing &&
-      IsBlankOrDigit(At(line, opening_at + 1)) && IsBlankOrDigit(At(line, opening_at + 2)) &&
-      IsDigit(At(line, opening_at + 3))) {
-    count = STR_TO_INT(STRIP('A', ' ', Copy(line, static_cast<long>(opening_at) + 1, 3)));
+  if (opening_at > 0 && At(line, opening_at + 4) == closing && HasPlaces(line, opening_at + 1)) {
+    count = StartFormCount(std::string_view(line).substr(opening_at, 3));
     Delete(line, static_cast<long>(opening_at), 5);
     insert_at = opening_at;
   } else if (const std::size_t after_name = SkipAfterName(line);
@@ -113,16 +133,8 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
 
 EndFormReading READENDFORM(std::string& line) {
   while (!line.empty() && line.back() == ' ') line.pop_back();
-  // A field that ends the line, as every end-form list has them, holds the last colon: no
-  // search of the line is needed for it.
-  const std::size_t size = line.size();
-  const bool field_last =
-      size >= 4 && line[size - 4] == ':' &&
-      std::string_view(line).substr(size - 3).find(':') == std::string_view::npos;
-  const std::size_t colon = field_last ? size - 3 : LASTPOS(':', line);
   EndFormReading reading;
-  if (colon >= 2 && At(line, colon - 1) == ' ' && IsBlankOrDigit(At(line, colon + 1)) &&
-      IsBlankOrDigit(At(line, colon + 2)) && IsDigit(At(line, colon + 3))) {
+  if (const std::size_t colon = EndFormColon(line); colon > 0) {
     reading.found = true;
     // The field's own three places, even when text follows them.
     reading.count = STR_TO_INT(std::string_view(line).substr(colon, 3));

@@ -64,6 +64,17 @@ struct EndFormReading {
 // in front of it stay).
 EndFormReading READENDFORM(std::string& line);
 
+// Whether `line` holds a field's three places from 1-based `pos` on: a blank or a digit, a
+// blank or a digit, then a digit.
+bool HasPlaces(std::string_view line, std::size_t pos);
+
+// The count of a start-form field's three places: the blanks go, the digits left make the number.
+Int16 StartFormCount(std::string_view places);
+
+// The 1-based position of the colon of `text`'s end-form field, `text` without trailing blanks:
+// its last colon, with a blank in front and three places behind. 0 when there is no such field.
+std::size_t EndFormColon(std::string_view text);
+
 // Where a field goes after the file name: from the first blank of `line`, the first position
 // that is not a blank, stopping at column 14 (or on the first blank itself when that lies at 14
 // or beyond). 0 when the line holds no blank.
