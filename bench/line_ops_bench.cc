@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/board_lines.h"
-#include "common/console.h"
-#include "common/list_rewrite.h"
-#include "common/text_file.h"
+#include "common/run/console.h"
+#include "common/run/list_rewrite.h"
+#include "common/dos/text_file.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_files_posix.h"
-#include "common/program.h"
+#include "common/run/console.h"
+#include "common/dos/dos_files_posix.h"
+#include "common/run/program.h"
 #include "tiklog/tiklog.h"
 
 namespace {

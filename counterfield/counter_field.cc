@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 namespace tik {
 

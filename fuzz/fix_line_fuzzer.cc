@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "fuzz/require.h"
 #include "tikflip/fix_line.h"

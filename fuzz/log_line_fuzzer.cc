@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "fuzz/require.h"
 #include "tiklog/log_line.h"
 

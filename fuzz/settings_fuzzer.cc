@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_error.h"
-#include "common/program.h"
-#include "common/toolkit.h"
+#include "common/run/console.h"
+#include "common/dos/dos_error.h"
+#include "common/run/program.h"
+#include "common/text/toolkit.h"
 #include "fuzz/require.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/settings.h"

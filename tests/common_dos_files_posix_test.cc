@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dos_files_posix.h"
+#include "common/dos/dos_files_posix.h"
 
 namespace tik {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dos_names.h"
+#include "common/dos/dos_names.h"
 
 namespace tik {
 namespace {

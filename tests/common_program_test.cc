@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/dos_error.h"
-#include "common/program.h"
+#include "common/dos/dos_error.h"
+#include "common/run/program.h"
 #include "tests/fake_console.h"
 
 namespace tik {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text_file.h"
+#include "common/dos/text_file.h"
 #include "tests/fake_dos_files.h"
 
 namespace tik {

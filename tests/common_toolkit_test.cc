@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 namespace tik {
 namespace {

@@ -5,7 +5,7 @@
 // board is compared byte for byte with tests/data/linux-board-expected/<run>/, which holds every
 // list that run changed or made, and the console with the transcript there, /SRV/BBS standing
 // for the copy's path as the programs print it; standard error holds the run's summary alone.
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "tests/e2e_child.h"
 
 namespace tik::e2e {

@@ -1,7 +1,7 @@
 // tiktop as it ships, on copies of both sample boards: the bulletin, plain and with ANSI colours,
 // is compared byte for byte with tests/data/tiktop/, and every other file of the board is left
 // exactly as it was.
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "tests/e2e_child.h"
 
 namespace tik::e2e {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "common/console.h"
-#include "common/dos_error.h"
-#include "common/program.h"
+#include "common/run/console.h"
+#include "common/dos/dos_error.h"
+#include "common/run/program.h"
 
 namespace tik::testing {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 namespace tik::testing {
 

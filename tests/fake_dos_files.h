@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/dos_files.h"
+#include "common/dos/dos_files.h"
 
 namespace tik::testing {
 

@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_files.h"
+#include "common/run/console.h"
+#include "common/dos/dos_files.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"

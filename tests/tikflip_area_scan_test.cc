@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
+#include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"
 

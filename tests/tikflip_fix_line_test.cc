@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/console.h"
-#include "common/program.h"
+#include "common/run/console.h"
+#include "common/run/program.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tiklog/tiklog.h"

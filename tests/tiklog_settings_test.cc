@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/dos_error.h"
+#include "common/run/console.h"
+#include "common/dos/dos_error.h"
 #include "tests/fake_dos_files.h"
 #include "tiklog/settings.h"
 #include "tiklog/tiklog.h"

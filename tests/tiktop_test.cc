@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
 #include "tests/fake_dos_files.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"

@@ -1,8 +1,8 @@
 #include "tikflip/area_scan.h"
 
-#include "common/program.h"
-#include "common/text.h"
-#include "common/toolkit.h"
+#include "common/run/program.h"
+#include "common/text/text.h"
+#include "common/text/toolkit.h"
 #include "tikflip/file_area.h"
 
 namespace tik::tikflip {

@@ -1,8 +1,8 @@
 #include "tikflip/file_area.h"
 
-#include "common/list_rewrite.h"
-#include "common/text.h"
-#include "common/toolkit.h"
+#include "common/run/list_rewrite.h"
+#include "common/text/text.h"
+#include "common/text/toolkit.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "common/console.h"
-#include "common/directory_lock.h"
-#include "common/dos_files.h"
-#include "common/text_file.h"
+#include "common/run/console.h"
+#include "common/dos/directory_lock.h"
+#include "common/dos/dos_files.h"
+#include "common/dos/text_file.h"
 
 namespace tik::tikflip {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "common/text.h"
-#include "common/toolkit.h"
+#include "common/text/text.h"
+#include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tikflip {

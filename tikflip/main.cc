@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
-#include "common/dos_files_posix.h"
-#include "common/program.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_files_posix.h"
+#include "common/run/program.h"
 #include "tikflip/tikflip.h"
 
 int main(int argc, char** argv) {

@@ -1,8 +1,8 @@
 #include "tikflip/settings.h"
 
-#include "common/program.h"
-#include "common/text.h"
-#include "common/toolkit.h"
+#include "common/run/program.h"
+#include "common/text/text.h"
+#include "common/text/toolkit.h"
 
 namespace tik::tikflip {
 

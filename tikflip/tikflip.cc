@@ -1,7 +1,7 @@
 #include "tikflip/tikflip.h"
 
-#include "common/dry_run_files.h"
-#include "common/program.h"
+#include "common/run/dry_run_files.h"
+#include "common/run/program.h"
 #include "tikflip/area_scan.h"
 #include "tikflip/settings.h"
 

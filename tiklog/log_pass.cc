@@ -1,9 +1,9 @@
 #include "tiklog/log_pass.h"
 
-#include "common/list_rewrite.h"
-#include "common/owned_file.h"
-#include "common/program.h"
-#include "common/text_file.h"
+#include "common/run/list_rewrite.h"
+#include "common/dos/owned_file.h"
+#include "common/run/program.h"
+#include "common/dos/text_file.h"
 #include "counterfield/counter_field.h"
 #include "tiklog/log_line.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
-#include "common/directory_lock.h"
-#include "common/dos_files.h"
-#include "common/text_file.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/directory_lock.h"
+#include "common/dos/dos_files.h"
+#include "common/dos/text_file.h"
 #include "tiklog/settings.h"
 
 namespace tik::tiklog {

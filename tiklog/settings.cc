@@ -1,7 +1,7 @@
 #include "tiklog/settings.h"
 
-#include "common/program.h"
-#include "common/toolkit.h"
+#include "common/run/program.h"
+#include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tiklog {

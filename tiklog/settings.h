@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
-#include "common/dos_files.h"
-#include "common/text.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_files.h"
+#include "common/text/text.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tiklog {

@@ -1,7 +1,7 @@
 #include "tiklog/tiklog.h"
 
-#include "common/dry_run_files.h"
-#include "common/program.h"
+#include "common/run/dry_run_files.h"
+#include "common/run/program.h"
 #include "tiklog/log_pass.h"
 #include "tiklog/settings.h"
 

@@ -1,7 +1,7 @@
 #include "tiktop/area_list.h"
 
-#include "common/text.h"
-#include "common/toolkit.h"
+#include "common/text/text.h"
+#include "common/text/toolkit.h"
 
 namespace tik::tiktop {
 

@@ -1,6 +1,6 @@
 #include "tiktop/list_entry.h"
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/text.h"
+#include "common/text/text.h"
 #include "tiktop/list_entry.h"
 
 namespace tik::tiktop {

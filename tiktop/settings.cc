@@ -1,8 +1,8 @@
 #include "tiktop/settings.h"
 
-#include "common/dos_error.h"
-#include "common/program.h"
-#include "common/toolkit.h"
+#include "common/dos/dos_error.h"
+#include "common/run/program.h"
+#include "common/text/toolkit.h"
 
 namespace tik::tiktop {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tiktop {

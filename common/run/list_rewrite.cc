@@ -1,11 +1,11 @@
-#include "common/list_rewrite.h"
+#include "common/run/list_rewrite.h"
 
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "common/owned_file.h"
-#include "common/text_file.h"
+#include "common/dos/owned_file.h"
+#include "common/dos/text_file.h"
 
 namespace tik {
 

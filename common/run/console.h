@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos_error.h"
+#include "common/dos/dos_error.h"
 
 namespace tik {
 

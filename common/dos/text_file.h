@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos_files.h"
+#include "common/dos/dos_files.h"
 
 namespace tik {
 

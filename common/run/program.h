@@ -10,10 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.h"
-#include "common/diagnostics.h"
-#include "common/dos_error.h"
-#include "common/dos_files.h"
+#include "common/run/console.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_error.h"
+#include "common/dos/dos_files.h"
+#include "common/dos/stop_request.h"
 
 namespace tik {
 
@@ -81,13 +82,6 @@ const char* PackageVersion();
 // (a console write that fails then reaches the error stop) and SIGXFSZ (a file size limit then
 // fails the write, code 101).
 void InstallStopSignals();
-
-// Throws `BreakStop` when a stop was asked for. Called only where no list is half written.
-void CheckBreak();
-
-// Asks for a stop, as the signals do; for tests.
-void RequestBreak();
-void ClearBreak();
 
 // Runs `body` and returns the program's exit code: 0 when it returns, 6 after the usage text,
 // 255 after a break, the error number after an input/output error stop, whose line is then

@@ -1,4 +1,4 @@
-#include "common/text_file.h"
+#include "common/dos/text_file.h"
 
 #include <algorithm>
 #include <cstdint>

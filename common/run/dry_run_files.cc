@@ -1,11 +1,11 @@
-#include "common/dry_run_files.h"
+#include "common/run/dry_run_files.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 namespace tik {
 

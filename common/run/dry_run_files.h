@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/diagnostics.h"
-#include "common/dos_files.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_files.h"
 
 namespace tik {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "common/diagnostics.h"
-#include "common/dos_files.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_files.h"
 
 namespace tik {
 

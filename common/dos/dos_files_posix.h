@@ -24,9 +24,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "common/diagnostics.h"
-#include "common/dos_files.h"
-#include "common/dos_names.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_files.h"
+#include "common/dos/dos_names.h"
 
 namespace tik {
 

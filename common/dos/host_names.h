@@ -14,9 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/diagnostics.h"
-#include "common/dos_error.h"
-#include "common/dos_names.h"
+#include "common/dos/diagnostics.h"
+#include "common/dos/dos_error.h"
+#include "common/dos/dos_names.h"
 
 namespace tik {
 

@@ -1,4 +1,4 @@
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 #include <algorithm>
 

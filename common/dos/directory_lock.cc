@@ -1,6 +1,6 @@
-#include "common/directory_lock.h"
+#include "common/dos/directory_lock.h"
 
-#include "common/program.h"
+#include "common/dos/stop_request.h"
 
 namespace tik {
 

@@ -1,4 +1,4 @@
-#include "common/dos_files.h"
+#include "common/dos/dos_files.h"
 
 namespace tik {
 

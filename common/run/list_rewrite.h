@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/dos_files.h"
-#include "common/text_file.h"
+#include "common/dos/dos_files.h"
+#include "common/dos/text_file.h"
 
 namespace tik {
 

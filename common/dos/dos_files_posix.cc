@@ -1,4 +1,4 @@
-#include "common/dos_files_posix.h"
+#include "common/dos/dos_files_posix.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/host_names.h"
-#include "common/toolkit.h"
+#include "common/dos/host_names.h"
+#include "common/text/toolkit.h"
 
 namespace tik {
 

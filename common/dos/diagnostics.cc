@@ -1,4 +1,4 @@
-#include "common/diagnostics.h"
+#include "common/dos/diagnostics.h"
 
 #include <unistd.h>
 

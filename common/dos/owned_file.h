@@ -3,7 +3,7 @@
 // whose result matters, or that must come before an erase or a rename, is made with `Close`.
 #pragma once
 
-#include "common/dos_files.h"
+#include "common/dos/dos_files.h"
 
 namespace tik {
 

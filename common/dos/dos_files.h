@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/dos_error.h"
+#include "common/dos/dos_error.h"
 
 namespace tik {
 

@@ -1,4 +1,4 @@
-#include "common/host_names.h"
+#include "common/dos/host_names.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/toolkit.h"
+#include "common/text/toolkit.h"
 
 namespace tik {
 

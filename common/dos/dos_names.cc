@@ -1,4 +1,4 @@
-#include "common/dos_names.h"
+#include "common/dos/dos_names.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

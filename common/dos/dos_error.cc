@@ -1,4 +1,4 @@
-#include "common/dos_error.h"
+#include "common/dos/dos_error.h"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "common/console.h"
+#include "common/run/console.h"
 
 #include <unistd.h>
 

@@ -1,24 +1,22 @@
-#include "common/program.h"
+#include "common/run/program.h"
 
 #include <csignal>
 #include <cstdio>
 #include <new>
 
-#include "common/owned_file.h"
-#include "common/text.h"
-#include "common/text_file.h"
+#include "common/dos/owned_file.h"
+#include "common/text/text.h"
+#include "common/dos/text_file.h"
 
 namespace tik {
 
 namespace {
 
-volatile std::sig_atomic_t g_break_requested = 0;
-
 // Where an out-of-memory stop outside a list's rewrite is reported.
 constexpr CodeAddress kHeapOverflowAt{0x0001, 0x0004};
 
 extern "C" void OnStopSignal(int) {
-  g_break_requested = 1;
+  RequestBreak();
 }
 
 int ErrorStop(Console& console, Diagnostics& diagnostics, const IoErrorStop& stop) {
@@ -139,17 +137,6 @@ void InstallStopSignals() {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-}
-
-void CheckBreak() {
-  if (g_break_requested) throw BreakStop{};
-}
-
-void RequestBreak() {
-  g_break_requested = 1;
-}
-void ClearBreak() {
-  g_break_requested = 0;
 }
 
 int RunProgram(Console& console, const std::function<void()>& body, Diagnostics& diagnostics) {
