@@ -3,6 +3,7 @@
 #include "common/run/list_rewrite.h"
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
+#include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {

@@ -1,10 +1,11 @@
 #include "tiklog/log_pass.h"
 
-#include "common/run/list_rewrite.h"
 #include "common/dos/owned_file.h"
-#include "common/run/program.h"
 #include "common/dos/text_file.h"
-#include "counterfield/counter_field.h"
+#include "common/run/list_rewrite.h"
+#include "common/run/program.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 #include "tiklog/log_line.h"
 
 namespace tik::tiklog {
