@@ -5,6 +5,7 @@
 #include "common/run/program.h"
 #include "common/text/text.h"
 #include "common/dos/text_file.h"
+#include "counterfield/area_line.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/ranking.h"
@@ -13,8 +14,6 @@
 namespace tik::tiktop {
 
 namespace {
-
-constexpr std::size_t kAreaLineMax = 128;
 
 constexpr CodeAddress kAreaRead{0x0001, 0x0085};
 constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
