@@ -6,7 +6,7 @@
 #include "common/run/program.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
-#include "tiklog/log_line.h"
+#include "counterfield/log_line.h"
 
 namespace tik::tiklog {
 
