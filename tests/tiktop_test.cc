@@ -12,7 +12,9 @@
 #include "tests/fake_dos_files.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
+#include "tiktop/screen_line.h"
 
 namespace tik::tiktop {
 namespace {
@@ -69,12 +71,32 @@ TEST(TiktopRankingTest, HigherCountThenNameThenAreaThenLine) {
             (std::vector<std::string>{"TOP.ZIP/3", "ALPHA.ZIP/2", "BETA.ZIP/0", "beta.zip/1"}));
 }
 
+// The rows every renderer shows: ranks from 1, each entry under its area's title, and a heading
+// that fits the number of rows.
+TEST(TiktopBulletinTest, RowsAreRankedUnderTheirAreasTitle) {
+  const std::vector<std::string> titles = {"Utilities", "Games"};
+  const Bulletin two = BuildBulletin({{"B.ZIP", 9, "b", 1, 0}, {"A.ZIP", 3, "a", 0, 4}}, titles);
+  EXPECT_EQ(two.heading, "The 2 most downloaded files");
+  ASSERT_EQ(two.rows.size(), 2u);
+  EXPECT_EQ(two.rows[0].rank, 1u);
+  EXPECT_EQ(two.rows[0].name, "B.ZIP");
+  EXPECT_EQ(two.rows[0].count, 9);
+  EXPECT_EQ(two.rows[0].area, "Games");
+  EXPECT_EQ(two.rows[0].description, "b");
+  EXPECT_EQ(two.rows[1].rank, 2u);
+  EXPECT_EQ(two.rows[1].area, "Utilities");
+  EXPECT_EQ(BuildBulletin({{"A.ZIP", 3, "a", 0, 0}}, titles).heading, "The most downloaded file");
+  const Bulletin none = BuildBulletin({}, titles);
+  EXPECT_EQ(none.heading, "No file has been downloaded yet");
+  EXPECT_EQ(RenderBulletinText(none, false), "No file has been downloaded yet\r\n");
+}
+
 TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
   RankedEntry long_one{std::string(40, 'N'), 999, std::string(200, 'd') + "\x1B[5m\t", 0, 0};
   RankedEntry short_one{"A.ZIP", 1, "x", 0, 1};
   for (bool ansi : {false, true}) {
     const std::string bulletin =
-        FormatBulletin({long_one, short_one}, {std::string(30, 'T')}, ansi);
+        RenderBulletinText(BuildBulletin({long_one, short_one}, {std::string(30, 'T')}), ansi);
     std::size_t start = 0;
     int lines = 0;
     while (start < bulletin.size()) {

@@ -8,6 +8,7 @@
 #include "counterfield/area_line.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
 #include "tiktop/settings.h"
 
@@ -130,7 +131,8 @@ int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& 
           if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
         }
         const std::vector<RankedEntry> ranked = top.Ranked();
-        WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
+        WriteBulletin(settings.bulletin,
+                      RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi), files);
         console.WriteLine(Join("Bulletin written to ", settings.bulletin));
         diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) +
                          " areas read, " + std::to_string(ranked.size()) + " entries in " +
