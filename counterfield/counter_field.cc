@@ -6,19 +6,6 @@ namespace tik {
 
 namespace {
 
-bool IsBlankOrDigit(char c) {
-  return IsBlank(c) || IsDigit(c);
-}
-
-// The count of a start-form field's three places, read in place: every entry of a converted
-// list has a field, and a big board has millions.
-Int16 StartFormCount(std::string_view places) {
-  Int16 count = 0;
-  for (char c : places)
-    if (c != ' ') count = static_cast<Int16>(count * 10 + (c - '0'));
-  return count;
-}
-
 // The 1-based position of the colon of `text`'s end-form field; 0 when there is no such field.
 std::size_t EndFormColon(std::string_view text) {
   // A field that ends the line, as every end-form list has them, holds the last colon: no
@@ -35,23 +22,6 @@ std::size_t EndFormColon(std::string_view text) {
 std::string_view DelimitersOfStyle(Int16 style) {
   static constexpr std::string_view kPairs[] = {"<>", "()", "{}", "::"};
   return style >= 1 && style <= 4 ? kPairs[style - 1] : std::string_view();
-}
-
-bool HasPlaces(std::string_view line, std::size_t pos) {
-  return IsBlankOrDigit(At(line, pos)) && IsBlankOrDigit(At(line, pos + 1)) &&
-         IsDigit(At(line, pos + 2));
-}
-
-StartFormReading FindStartForm(std::string_view line, std::size_t from,
-                               std::string_view delimiters) {
-  StartFormReading reading;
-  reading.opening = line.find(delimiters[0], from);
-  if (reading.opening == std::string_view::npos) return reading;
-  const std::size_t places = reading.opening + 2;  // 1-based
-  if (At(line, places + 3) != delimiters[1] || !HasPlaces(line, places)) return reading;
-  reading.found = true;
-  reading.count = StartFormCount(line.substr(reading.opening + 1, 3));
-  return reading;
 }
 
 EndFormReading FindEndForm(std::string_view text) {

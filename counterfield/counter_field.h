@@ -31,7 +31,11 @@ std::string_view DelimitersOfStyle(Int16 style);
 
 // Whether `line` holds a field's three places from 1-based `pos` on: a blank or a digit, a
 // blank or a digit, then a digit.
-bool HasPlaces(std::string_view line, std::size_t pos);
+inline bool HasPlaces(std::string_view line, std::size_t pos) {
+  const auto blank_or_digit = [](char c) { return IsBlank(c) || IsDigit(c); };
+  return blank_or_digit(At(line, pos)) && blank_or_digit(At(line, pos + 1)) &&
+         IsDigit(At(line, pos + 2));
+}
 
 // What the start-form reading found.
 struct StartFormReading {
@@ -43,8 +47,20 @@ struct StartFormReading {
 // The start form after a file name: the first opening delimiter of `delimiters` at or after
 // 0-based `from`, which opens a field when three places and the closing delimiter follow it. A
 // later opening delimiter is not looked at. `opening` is npos when there is none at all.
-StartFormReading FindStartForm(std::string_view line, std::size_t from,
-                               std::string_view delimiters);
+// Inline: the bulletin reads every entry of a board through it.
+inline StartFormReading FindStartForm(std::string_view line, std::size_t from,
+                                      std::string_view delimiters) {
+  StartFormReading reading;
+  reading.opening = line.find(delimiters[0], from);
+  if (reading.opening == std::string_view::npos) return reading;
+  const std::size_t places = reading.opening + 2;  // 1-based
+  if (At(line, places + 3) != delimiters[1] || !HasPlaces(line, places)) return reading;
+  reading.found = true;
+  // Read in place: every entry of a converted list has a field, and a big board has millions.
+  for (char c : line.substr(reading.opening + 1, 3))
+    if (c != ' ') reading.count = static_cast<Int16>(reading.count * 10 + (c - '0'));
+  return reading;
+}
 
 // What the end-form reading found.
 struct EndFormReading {
