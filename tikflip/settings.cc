@@ -3,6 +3,7 @@
 #include "common/run/program.h"
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
+#include "counterfield/style_option.h"
 
 namespace tik::tikflip {
 
@@ -94,17 +95,17 @@ FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Cons
   settings = Settings{};
   if (params.size() == 2) {
     const Text<5> delim_param = params[1];
-    const char second = At(delim_param, 2);
-    if (second == 's' || second == 'S') {
+    if (IsStyleOption(delim_param)) {
       // Only the third character is read: /S12 is style 1, /S4567 style 4.
-      const std::string_view pair = DelimitersOfStyle(STR_TO_INT(Copy(delim_param, 3, 1)));
+      const std::string_view pair = DelimitersOfStyleOption(delim_param);
       if (pair.empty()) {
-        diagnostics.Line(params[1] + ": the styles are /S1 to /S4");
+        diagnostics.Line(NoSuchStyle(params[1]));
         INSTRUCTIONS(console);
       }
       settings.delimiters = pair;
     } else {
-      diagnostics.Line(params[1] + ": not a style (/S1 to /S4): the brackets stay <>");
+      diagnostics.Line(params[1] + ": not a style (" + StyleOptions() + "): the brackets stay " +
+                       std::string(kDefaultDelimiters));
     }
   }
   return area_file;

@@ -3,6 +3,7 @@
 #include "common/run/program.h"
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/style_option.h"
 
 namespace tik::tiklog {
 
@@ -46,10 +47,9 @@ void SETCOUNTCOLUMN(const Params& params, Int16& count_point, bool& include_disp
 
 void SETDELIMITERTYPE(std::string_view param, Console& console, Settings& settings,
                       Diagnostics& diagnostics) {
-  // Only the third character is read: /S12 is style 1.
-  const std::string_view pair = DelimitersOfStyle(STR_TO_INT(Copy(param, 3, 1)));
+  const std::string_view pair = DelimitersOfStyleOption(param);
   if (pair.empty()) {
-    diagnostics.Line(std::string(param) + ": the styles are /S1 to /S4");
+    diagnostics.Line(NoSuchStyle(param));
     INSTRUCTIONS(console);
   }
   settings.delimiters = pair;
@@ -60,13 +60,14 @@ void SETDELIMITERTYPE(std::string_view param, Console& console, Settings& settin
 void ExamineOption(const Params& params, Int16 n, Console& console, Settings& settings,
                    Diagnostics& diagnostics) {
   const Text<128> delim_param = params(n);
-  const char second = At(delim_param, 2);
-  if (second == 'S' || second == 's') SETDELIMITERTYPE(delim_param, console, settings, diagnostics);
+  const bool style = IsStyleOption(delim_param);
+  if (style) SETDELIMITERTYPE(delim_param, console, settings, diagnostics);
   // The display switch is always read from the last parameter, whichever one asked.
-  if (second == 'D' || second == 'd')
-    SETDISPLAYCOUNTFLAG(params, params.count(), settings.include_display);
-  if (second != 'S' && second != 's' && second != 'D' && second != 'd')
-    diagnostics.Line(params(n) + ": neither a style (/S1 to /S4) nor /D: ignored");
+  const char second = At(delim_param, 2);
+  const bool display = second == 'D' || second == 'd';
+  if (display) SETDISPLAYCOUNTFLAG(params, params.count(), settings.include_display);
+  if (!style && !display)
+    diagnostics.Line(params(n) + ": neither a style (" + StyleOptions() + ") nor /D: ignored");
 }
 
 FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console,

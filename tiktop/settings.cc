@@ -3,6 +3,7 @@
 #include "common/dos/dos_error.h"
 #include "common/run/program.h"
 #include "common/text/toolkit.h"
+#include "counterfield/style_option.h"
 
 namespace tik::tiktop {
 
@@ -86,9 +87,12 @@ Settings StartUp(const std::vector<std::string>& params, Console& console,
     const std::string_view value = std::string_view(upper).substr(2);
     switch (upper[1]) {
       case 'S': {
-        const std::string_view pair =
-            value.size() == 1 ? DelimitersOfStyle(static_cast<Int16>(value[0] - '0')) : "";
-        if (pair.empty()) BadParameter(param, "the styles are /S1 to /S4", console, diagnostics);
+        // One character after /S, and no more: tiktop reads no /S12 as style 1.
+        const std::string_view pair = value.size() == 1 ? DelimitersOfStyleOption(param) : "";
+        if (pair.empty()) {
+          diagnostics.Line(NoSuchStyle(param));
+          ShowUsage(console);
+        }
         settings.delimiters = pair;
         break;
       }
