@@ -9,6 +9,7 @@
 
 #include "common/dos/dos_error.h"
 #include "common/run/program.h"
+#include "common/run/run_main.h"
 #include "tests/fake_console.h"
 
 namespace tik {

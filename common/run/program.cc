@@ -1,12 +1,11 @@
 #include "common/run/program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <new>
 
 #include "common/dos/owned_file.h"
-#include "common/text/text.h"
 #include "common/dos/text_file.h"
+#include "common/text/text.h"
 
 namespace tik {
 
@@ -14,10 +13,6 @@ namespace {
 
 // Where an out-of-memory stop outside a list's rewrite is reported.
 constexpr CodeAddress kHeapOverflowAt{0x0001, 0x0004};
-
-extern "C" void OnStopSignal(int) {
-  RequestBreak();
-}
 
 int ErrorStop(Console& console, Diagnostics& diagnostics, const IoErrorStop& stop) {
   try {
@@ -125,18 +120,6 @@ void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddr
 
 const char* PackageVersion() {
   return TIK_PACKAGE_VERSION;
-}
-
-void InstallStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  // No restart: a stop must end a wait for another run's lock. Every read and write of the
-  // programs goes on by itself after an interruption.
-  action.sa_flags = 0;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 int RunProgram(Console& console, const std::function<void()>& body, Diagnostics& diagnostics) {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_error.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/stop_request.h"
+#include "common/run/console.h"
 
 namespace tik {
 
@@ -76,12 +76,6 @@ void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddr
 
 // The package's version, as its installer names it.
 const char* PackageVersion();
-
-// Makes Ctrl-C, SIGTERM and SIGHUP ask for a stop instead of killing the program, so that a list
-// being rewritten is always finished first, and cut a wait for another run short; ignores SIGPIPE
-// (a console write that fails then reaches the error stop) and SIGXFSZ (a file size limit then
-// fails the write, code 101).
-void InstallStopSignals();
 
 // Runs `body` and returns the program's exit code: 0 when it returns, 6 after the usage text,
 // 255 after a break, the error number after an input/output error stop, whose line is then
