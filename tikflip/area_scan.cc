@@ -1,6 +1,6 @@
 #include "tikflip/area_scan.h"
 
-#include "common/run/program.h"
+#include "common/run/main_input.h"
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
 #include "tikflip/file_area.h"
@@ -34,17 +34,18 @@ void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Se
                AreaTally* tally, Diagnostics& diagnostics) {
   WaitNotices waits(diagnostics);
   TextBuffers list_buffers;  // lent to every area's rewrite
-  ReadInputLines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose,
-                 [&](const std::string& input_line, bool) {
-                   const std::string area_line = UPPER(input_line);
-                   if (Pos(" DOWNLOAD ", area_line) == 0) return;
-                   const AreaOutcome outcome = FINDFILEAREA(
-                       area_line, files, console, settings.delimiters, waits, list_buffers);
-                   if (tally == nullptr) return;
-                   ++(outcome == AreaOutcome::kConverted ? tally->converted
-                      : outcome == AreaOutcome::kMissing ? tally->missing
-                                                         : tally->too_long);
-                 });
+  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  std::string input_line;
+  while (lines.Next(input_line)) {
+    const std::string area_line = UPPER(input_line);
+    if (Pos(" DOWNLOAD ", area_line) == 0) continue;
+    const AreaOutcome outcome =
+        FINDFILEAREA(area_line, files, console, settings.delimiters, waits, list_buffers);
+    if (tally == nullptr) continue;
+    ++(outcome == AreaOutcome::kConverted ? tally->converted
+       : outcome == AreaOutcome::kMissing ? tally->missing
+                                          : tally->too_long);
+  }
 }
 
 }  // namespace tik::tikflip

@@ -1,5 +1,6 @@
 #include "tikflip/settings.h"
 
+#include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
@@ -16,9 +17,11 @@ constexpr char kContactLine[] =
 
 FileHandle FINDAREAFILE(const std::string& param, DosFiles& files, Console& console,
                         Diagnostics& diagnostics) {
-  const InputFile area_file{"area file", "Unable to locate AreaFile - ",
-                            [&] { INSTRUCTIONS(console); }};
-  return OpenInputOrShowUsage(param + "\\AREAS.CTL", area_file, files, console, diagnostics);
+  const std::optional<FileHandle> area_file =
+      OpenMainInput(param + "\\AREAS.CTL", {"area file", "Unable to locate AreaFile - "}, files,
+                    console, diagnostics);
+  if (!area_file) INSTRUCTIONS(console);
+  return *area_file;
 }
 
 constexpr const char* kUsageLines[] = {

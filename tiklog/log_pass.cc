@@ -1,9 +1,9 @@
 #include "tiklog/log_pass.h"
 
-#include "common/run/list_rewrite.h"
 #include "common/dos/owned_file.h"
-#include "common/run/program.h"
 #include "common/dos/text_file.h"
+#include "common/run/list_rewrite.h"
+#include "common/run/main_input.h"
 #include "counterfield/counter_field.h"
 #include "tiklog/log_line.h"
 
@@ -52,9 +52,9 @@ std::string LogTally::Summary() const {
 }
 
 void LogPass::Run(FileHandle log) {
-  ReadInputLines(
-      files_, log, kLogLineMax, kLogRead, kLogClose,
-      [&](const std::string& input_line, bool cut) { CHECKLOGFILELINE(input_line, cut); });
+  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose);
+  std::string input_line;
+  while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
 
 void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {

@@ -1,5 +1,6 @@
 #include "tiklog/settings.h"
 
+#include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
@@ -72,8 +73,10 @@ void ExamineOption(const Params& params, Int16 n, Console& console, Settings& se
 
 FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console,
                        Diagnostics& diagnostics) {
-  const InputFile log{"log", "Unable to locate logfile - ", [&] { INSTRUCTIONS(console); }};
-  return OpenInputOrShowUsage(params(1), log, files, console, diagnostics);
+  const std::optional<FileHandle> log =
+      OpenMainInput(params(1), {"log", "Unable to locate logfile - "}, files, console, diagnostics);
+  if (!log) INSTRUCTIONS(console);
+  return *log;
 }
 
 constexpr const char* kUsageLines[] = {

@@ -2,9 +2,10 @@
 
 #include "common/dos/directory_lock.h"
 #include "common/dos/owned_file.h"
+#include "common/dos/text_file.h"
+#include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "common/text/text.h"
-#include "common/dos/text_file.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/ranking.h"
@@ -29,13 +30,14 @@ constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 
 std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console,
                             Diagnostics& diagnostics) {
-  const InputFile area_file{"area file", "Unable to locate AreaFile - ",
-                            [&] { ShowUsage(console); }};
-  const FileHandle input = OpenInputOrShowUsage(settings.directory + "\\AREAS.CTL", area_file,
-                                                files, console, diagnostics);
+  const std::optional<FileHandle> input =
+      OpenMainInput(settings.directory + "\\AREAS.CTL",
+                    {"area file", "Unable to locate AreaFile - "}, files, console, diagnostics);
+  if (!input) ShowUsage(console);
   AreaList areas;
-  ReadInputLines(files, input, kAreaLineMax, kAreaRead, kAreaClose,
-                 [&](const std::string& area_line, bool) { areas.Take(area_line); });
+  InputLines lines(files, *input, kAreaLineMax, kAreaRead, kAreaClose);
+  std::string area_line;
+  while (lines.Next(area_line)) areas.Take(area_line);
   return areas.Finish();
 }
 

@@ -3,10 +3,6 @@
 #include <cstdio>
 #include <new>
 
-#include "common/dos/owned_file.h"
-#include "common/dos/text_file.h"
-#include "common/text/text.h"
-
 namespace tik {
 
 namespace {
@@ -77,45 +73,6 @@ std::string SummaryHead(int exit_code, bool dry_run) {
   }
   if (dry_run) head += "dry run, nothing written: ";
   return head;
-}
-
-FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input, DosFiles& files,
-                                Console& console, Diagnostics& diagnostics) {
-  const Text<kNameMax> dos_name = name;
-  if (name.size() <= dos_name.kMax) {
-    DosResult<FileHandle> opened = files.OpenTyped(dos_name.str());
-    if (opened.ok()) return opened.value;
-    const IoFailure failure = TakeIoFailure(opened.error);
-    const std::string reason =
-        failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason;
-    diagnostics.Line(std::string(input.what) + " " + name + ": " +
-                     (failure.host_path.empty() ? "no host path" : "tried " + failure.host_path) +
-                     ": " + reason);
-  } else {
-    diagnostics.Line(std::string(input.what) + " " + name + ": a name of " +
-                     std::to_string(name.size()) + " characters: at most " +
-                     std::to_string(kNameMax));
-  }
-  console.WriteLine(Join(input.not_found, dos_name));
-  input.usage();
-  throw UsageStop{};
-}
-
-void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
-                    CodeAddress close_site,
-                    const std::function<void(const std::string& line, bool cut)>& handle) {
-  // A stopped program's input is closed by the system; a run inside a longer-lived process must
-  // not keep it open either.
-  OwnedFile owned_input(files, input);
-  TextReader reader(files, input, read_site);
-  std::string input_line;
-  for (;;) {
-    CheckBreak();
-    if (reader.AtEnd()) break;
-    const bool cut = reader.ReadLine(input_line, max);
-    handle(input_line, cut);
-  }
-  CheckIo(owned_input.Close(), close_site);
 }
 
 const char* PackageVersion() {

@@ -52,28 +52,6 @@ struct ProgramTexts {
 std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts& texts,
                                   Console& console, Diagnostics& diagnostics);
 
-// The main input file, as a program's start-up names it.
-struct InputFile {
-  std::string_view what;        // "log", how standard error names it
-  std::string_view not_found;   // "Unable to locate logfile - ", the console line before the name
-  std::function<void()> usage;  // prints the usage text and throws `UsageStop`
-};
-
-// Opens `name` for reading and returns it. A name longer than `kNameMax` is never opened under
-// its cut form (that could be another file); it, or a file that cannot be opened, is told to
-// `diagnostics` with why, then `input.not_found` and the name (cut to `kNameMax`) go to the
-// console, and the usage text ends the run.
-FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input, DosFiles& files,
-                                Console& console, Diagnostics& diagnostics);
-
-// Reads the open `input` to its end (or Ctrl-Z), handing each line to `handle` with at most
-// `max` characters, and whether more were skipped. A stop asked for is honoured between two
-// lines. Closes `input`, also when the pass stops; a failing read or close is the error stop at
-// `read_site` or `close_site`.
-void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
-                    CodeAddress close_site,
-                    const std::function<void(const std::string& line, bool cut)>& handle);
-
 // The package's version, as its installer names it.
 const char* PackageVersion();
 
