@@ -5,7 +5,6 @@
 #include "common/dos/dos_files_posix.h"
 #include "common/dos/dos_names.h"
 #include "common/dos/stop_request.h"
-#include "common/run/program.h"
 
 namespace tik {
 
@@ -36,8 +35,7 @@ int RunMain(const char* name, int argc, char** argv, ProgramEntry run) {
   // first meets it.
   PosixDosFiles files(DriveRootFromEnvironment, diagnostics);
   StdoutConsole console;
-  const std::vector<std::string> args(argv + 1, argv + argc);
-  return run(SplitCommandLine(args), files, console, diagnostics);
+  return run(std::vector<std::string>(argv + 1, argv + argc), files, console, diagnostics);
 }
 
 }  // namespace tik

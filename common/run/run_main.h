@@ -12,9 +12,9 @@
 
 namespace tik {
 
-// A program's run: the command line's parameters, the disk, the console and the diagnostics in;
-// the exit code out.
-using ProgramEntry = int (*)(const std::vector<std::string>& params, DosFiles& files,
+// A program's run: the command line as the host shell passed it, the disk, the console and the
+// diagnostics in; the exit code out.
+using ProgramEntry = int (*)(const std::vector<std::string>& words, DosFiles& files,
                              Console& console, Diagnostics& diagnostics);
 
 // Runs `run` as the program `name` ("tiklog", which begins each line on standard error) on the
