@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/directory_lock.h"
-#include "common/run/program.h"
+#include "common/dos/stop_request.h"
+#include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/run/program.h"
+#include "common/run/main_input.h"
 #include "counterfield/area_line.h"
 #include "tikflip/file_area.h"
 
@@ -33,17 +33,18 @@ void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Se
                AreaTally* tally, Diagnostics& diagnostics) {
   WaitNotices waits(diagnostics);
   TextBuffers list_buffers;  // lent to every area's rewrite
-  ReadInputLines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose,
-                 [&](const std::string& input_line, bool) {
-                   const std::optional<std::string> path = DownloadPath(input_line);
-                   if (!path) return;
-                   const AreaOutcome outcome = FINDFILEAREA(
-                       *path, files, console, settings.delimiters, waits, list_buffers);
-                   if (tally == nullptr) return;
-                   ++(outcome == AreaOutcome::kConverted ? tally->converted
-                      : outcome == AreaOutcome::kMissing ? tally->missing
-                                                         : tally->too_long);
-                 });
+  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  std::string input_line;
+  while (lines.Next(input_line)) {
+    const std::optional<std::string> path = DownloadPath(input_line);
+    if (!path) continue;
+    const AreaOutcome outcome =
+        FINDFILEAREA(*path, files, console, settings.delimiters, waits, list_buffers);
+    if (tally == nullptr) continue;
+    ++(outcome == AreaOutcome::kConverted ? tally->converted
+       : outcome == AreaOutcome::kMissing ? tally->missing
+                                          : tally->too_long);
+  }
 }
 
 }  // namespace tik::tikflip

@@ -7,6 +7,8 @@
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
+#include "common/run/main_input.h"
+#include "counterfield/counter_field.h"
 
 namespace tik::tiklog {
 
@@ -53,9 +55,9 @@ std::string LogTally::Summary() const {
 }
 
 void LogPass::Run(FileHandle log) {
-  ReadInputLines(
-      files_, log, kLogLineMax, kLogRead, kLogClose,
-      [&](const std::string& input_line, bool cut) { CHECKLOGFILELINE(input_line, cut); });
+  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose);
+  std::string input_line;
+  while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
 
 void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
