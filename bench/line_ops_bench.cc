@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bench/board_lines.h"
+#include "common/dos/text_file.h"
 #include "common/run/console.h"
 #include "common/run/list_rewrite.h"
-#include "common/dos/text_file.h"
 #include "counterfield/counter_field.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
@@ -54,7 +54,6 @@ class MemoryFiles : public DosFiles {
   int Sync(FileHandle) override { return kOk; }
   int Close(FileHandle) override { return kOk; }
   int Erase(const std::string&) override { return kOk; }
-  int Rename(const std::string&, const std::string&) override { return kOk; }
   bool Exists(const std::string&) override { return true; }
   int SyncDirectoryOf(const std::string&) override { return kOk; }
   void CopyOwner(FileHandle, FileHandle) override {}
@@ -230,8 +229,9 @@ void BM_Rewrite(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(list.size()));
-  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") +
-                 (one_letter ? ", one letter" : lf ? ", LF" : ", CR LF"));
+  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") + (one_letter ? ", one letter"
+                                                             : lf       ? ", LF"
+                                                                        : ", CR LF"));
 }
 BENCHMARK(BM_Rewrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Args({0, 2});
 

@@ -1,5 +1,5 @@
 // The DOS file services on the host, run on a scratch board in the temporary directory: letter
-// case, the read-only attribute, renames that never replace, symbolic links, error codes, the
+// case, the read-only attribute, links that never replace, symbolic links, error codes, the
 // directory listing cache and the attributes a re-created list keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -154,26 +154,30 @@ TEST_F(PosixDosFilesTest, NewFileTakesSpellingGiven) {
   EXPECT_EQ(Get("d/upload/NewFile.Txt"), "two");
 }
 
+// Each step of a rewrite on a list the host spells in lower case, with a FILES.BAK lookup in
+// between that lists the directory: the list keeps its spelling, and nothing else stays.
 TEST_F(PosixDosFilesTest, RewrittenListKeepsHostSpelling) {
   Put("d/upload/files.bbs", "old");
   PosixDosFiles disk = Disk();
-  // The steps of a rewrite: prove the directory, keep the old list as FILES.BAK, write the new
-  // list, drop the backup.
+  // Prove the directory, write the new list, keep the old list as FILES.BAK, replace the list,
+  // drop the backup.
   WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
   ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
   ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "old");
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
-  WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "new");
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok()) << made.error;
+  EXPECT_EQ(disk.Write(made.value.file, "new", 3), kOk);
+  EXPECT_EQ(disk.Close(made.value.file), kOk);
+  ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS"), kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK", "files.bbs"}));
-  // Putting the old list back after a failure lands on the same spelling.
-  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS"), kOk);
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BAK", "D:\\UPLOAD\\FILES.BBS"), kOk);
+  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"files.bbs"}));
-  EXPECT_EQ(Get("d/upload/files.bbs"), "old");
+  EXPECT_EQ(Get("d/upload/files.bbs"), "new");
+  EXPECT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "new");
 }
 
-TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
+TEST_F(PosixDosFilesTest, LinkNeverReplacesExistingName) {
   for (const char* existing : {"FILES.BAK", "files.bak", "Files.Bak"}) {
     SCOPED_TRACE(existing);
     fs::remove_all(Host("d/upload"));
@@ -181,7 +185,7 @@ TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
     Put("d/upload/FILES.BBS", "list");
     Put(std::string("d/upload/") + existing, "backup");
     PosixDosFiles disk = Disk();
-    EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
+    EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
     EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
     EXPECT_EQ(Get(std::string("d/upload/") + existing), "backup");
     EXPECT_EQ(Entries("d/upload").size(), 2u);
@@ -189,13 +193,13 @@ TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
   // A directory in the way is an existing name too.
   fs::create_directories(Host("d/upload/FILES.OLD"));
   PosixDosFiles disk = Disk();
-  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
 }
 
 // Once a directory is listed, a name the listing lacks is absent without a look at the disk. A
 // file another program put there since (the board's upload, a sysop's copy) must still be
-// neither written through nor replaced: the exclusive create and rename catch it.
+// neither written through nor replaced: the exclusive create and link catch it.
 TEST_F(PosixDosFilesTest, FileArrivedSinceTheListingIsNeverReplaced) {
   Put("d/upload/files.bbs", "list");
   PosixDosFiles disk = Disk();
@@ -207,8 +211,8 @@ TEST_F(PosixDosFilesTest, FileArrivedSinceTheListingIsNeverReplaced) {
   Put("d/upload/FILES.BAK", "late");
   Put("d/upload/FILES.OLD", "late");
   EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.OLD"));
-  // ...but a rename or a link to its name fails as for any name taken, leaving it as it was.
-  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
+  // ...but a link to its name fails as for any name taken, leaving it as it was.
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
   EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
   EXPECT_EQ(Get("d/upload/FILES.BAK"), "late");
   EXPECT_EQ(Get("d/upload/FILES.OLD"), "late");
@@ -454,14 +458,15 @@ TEST_F(PosixDosFilesDeathTest, NamedPipeIsNoFile) {
       ::testing::ExitedWithCode(7), "");
 }
 
-TEST_F(PosixDosFilesTest, ReadOnlyFileCanBeRenamed) {
+TEST_F(PosixDosFilesTest, ReadOnlyListCanBeReplaced) {
   Put("d/upload/FILES.BBS", "list", 0444);
   PosixDosFiles disk = Disk();
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
-  EXPECT_EQ(Get("d/upload/FILES.BAK"), "list");
-  EXPECT_EQ(fs::status(Host("d/upload/FILES.BAK")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok()) << made.error;
+  EXPECT_EQ(disk.Close(made.value.file), kOk);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS"), kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BBS"}));
+  EXPECT_EQ(Get("d/upload/FILES.BBS"), "");
 }
 
 TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
@@ -486,12 +491,12 @@ TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
       {"erase missing file", [&] { return disk.Erase("D:\\UPLOAD\\FILES.BAK"); }, kFileNotFound},
       {"erase in missing directory", [&] { return disk.Erase("D:\\NONE\\FILES.BAK"); },
        kPathNotFound},
-      {"rename missing file",
-       [&] { return disk.Rename("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"); }, kFileNotFound},
-      {"rename in missing directory",
-       [&] { return disk.Rename("D:\\NONE\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
-      {"rename into missing directory",
-       [&] { return disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
+      {"link missing file",
+       [&] { return disk.Link("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"); }, kFileNotFound},
+      {"link in missing directory",
+       [&] { return disk.Link("D:\\NONE\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
+      {"link into missing directory",
+       [&] { return disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
       {"sync missing directory", [&] { return disk.SyncDirectoryOf("D:\\NONE\\FILES.BBS"); },
        kPathNotFound},
       {"sync existing directory", [&] { return disk.SyncDirectoryOf("D:\\UPLOAD\\FILES.BBS"); },
@@ -544,8 +549,12 @@ TEST_F(PosixDosFilesTest, LargeDirectoryIsListedAtMostOnce) {
     WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
     ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
     ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "list");
-    ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-    WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "list");
+    DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_EQ(disk.Write(made.value.file, "list", 4), kOk);
+    ASSERT_EQ(disk.Close(made.value.file), kOk);
+    ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+    ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS"), kOk);
     ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
     ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\F99999.ZIP"));
     ASSERT_TRUE(disk.Exists("D:\\UPLOAD\\F00042.ZIP"));

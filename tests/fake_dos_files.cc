@@ -42,7 +42,9 @@ bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
   return directories_.count(dir) > 0;
 }
 
-void FakeDosFiles::AddDirectory(const std::string& name) { directories_.insert(Normal(name)); }
+void FakeDosFiles::AddDirectory(const std::string& name) {
+  directories_.insert(Normal(name));
+}
 
 void FakeDosFiles::AddFile(const std::string& name, const std::string& content, bool read_only) {
   auto file = std::make_shared<File>(File{content, content, read_only});
@@ -50,7 +52,9 @@ void FakeDosFiles::AddFile(const std::string& name, const std::string& content, 
   on_disk_[Normal(name)] = file;
 }
 
-bool FakeDosFiles::HasFile(const std::string& name) const { return files_.count(Normal(name)) > 0; }
+bool FakeDosFiles::HasFile(const std::string& name) const {
+  return files_.count(Normal(name)) > 0;
+}
 
 bool FakeDosFiles::HasDirectory(const std::string& name) const {
   return directories_.count(Normal(name)) > 0;
@@ -219,20 +223,6 @@ int FakeDosFiles::Erase(const std::string& name) {
     return DirectoryExists(DirectoryOf(normal)) ? kFileNotFound : kPathNotFound;
   if (found->second->read_only) return kAccessDenied;
   SetEntry(normal, nullptr);
-  return kOk;
-}
-
-int FakeDosFiles::Rename(const std::string& from, const std::string& to) {
-  const std::string source = Normal(from);
-  const std::string target = Normal(to);
-  if (int code = Enter(DosOp::kRename, source + " " + target)) return code;
-  auto found = files_.find(source);
-  if (found == files_.end()) return directories_.count(source) ? kAccessDenied : kFileNotFound;
-  if (files_.count(target) || directories_.count(target)) return kAccessDenied;
-  if (!DirectoryExists(DirectoryOf(target))) return kPathNotFound;
-  std::shared_ptr<File> file = found->second;
-  SetEntry(target, file);
-  SetEntry(source, nullptr);
   return kOk;
 }
 

@@ -106,7 +106,6 @@ class FakeDosFiles : public DosFiles {
   int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   int Erase(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;

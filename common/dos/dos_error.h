@@ -37,10 +37,10 @@ struct CodeAddress {
 // report, and the error stop takes the note along.
 struct IoFailure {
   int code = kOk;
-  std::string operation{};  // "open", "create", "read", "write", "erase", "rename", ...
+  std::string operation{};  // "open", "create", "read", "write", "erase", "link", ...
   std::string dos_name{};   // the name as the program gave it
   std::string host_path{};  // where it led on the host; empty when it reached no host path
-  // For a rename: the new name, and where it led.
+  // For a link: the new name, and where it led.
   std::string dos_target{};
   std::string host_target{};
   std::string reason{};  // the system's reason, in its own words

@@ -62,7 +62,6 @@ enum class DosOp {
   kSync,
   kClose,
   kErase,
-  kRename,
   kExists,
   kSyncDirectory,
   kLock,
@@ -105,10 +104,6 @@ class DosFiles {
   // Removes a file. A read-only file or a directory cannot be erased: 5.
   virtual int Erase(const std::string& name) = 0;
 
-  // Gives a file a new name in the same directory. Fails with 5 when `to` exists: it is never
-  // replaced. Works on read-only files, as on DOS.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
-
   // Whether any directory entry matches `name`: files of every kind and directories count.
   virtual bool Exists(const std::string& name) = 0;
 
@@ -137,7 +132,8 @@ class DosFiles {
   // itself: no file appears in it. Fails with 3 when the directory does not exist, and with 33
   // when another run holds the lock: at once without `wait`; with `wait` only after a short
   // while (a tenth of a second at most) or when a signal arrived during it, so that the caller
-  // sees a stop asked for at any moment of the wait, even just before it began. Where the file system keeps no locks, the lock is granted and keeps nobody out.
+  // sees a stop asked for at any moment of the wait, even just before it began. Where the file
+  // system keeps no locks, the lock is granted and keeps nobody out.
   //
   // The first time a run holds a directory's lock, the temporary files (see
   // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed;
@@ -154,7 +150,8 @@ class DosFiles {
 
   // Renames the closed temporary file `temporary` over `name` in one step: at every instant,
   // crash or not, `name` is either the old file or the new one. `name` keeps its host spelling.
-  // Fails with 5 when `name` is a directory, and as `Rename` does otherwise.
+  // Fails with 3 when the directory of `name` is missing, with 5 when `name` is a directory, and
+  // with 2 when `temporary` is no new file of this run.
   virtual int ReplaceWith(const std::string& temporary, const std::string& name) = 0;
 
   // Removes the file `name` whatever its attributes: a temporary file of this run, or a backup

@@ -273,32 +273,6 @@ int PosixDosFiles::Erase(const std::string& name) {
   return kOk;
 }
 
-int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
-  Resolved source = names_->Resolve(from);
-  Resolved target;
-  auto failed = [&](int code, std::string reason) {
-    return FailedBetween("rename", from, source, to, target, code, std::move(reason));
-  };
-  if (source.error != kOk) return failed(source.error, source.reason);
-  if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
-  target = names_->Resolve(to);
-  if (target.error != kOk) return failed(target.error, target.reason);
-  if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
-  // The host's rename would silently replace an existing target; DOS's fails, and so does this,
-  // also for a target that arrived since the listing was made.
-  if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
-                  RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return failed(kAccessDenied, "the new name is taken");
-    if (errno != EINVAL && errno != ENOSYS)
-      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
-    // A file system without no-replace renames: the target was found missing just above.
-    if (::rename(source.path().c_str(), target.path().c_str()) != 0)
-      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
-  }
-  names_->NoteRenamed(source, target);
-  return kOk;
-}
-
 bool PosixDosFiles::Exists(const std::string& name) {
   Resolved r = names_->Resolve(name);
   return r.error == kOk && r.exists;

@@ -4,8 +4,8 @@
 // then each component is found case-insensitively (ASCII)
 // among the existing entries, an exact-case match first, so a board whose lists are spelled
 // "files.bbs" on the host is served when the programs ask for "FILES.BBS". A new file takes the
-// spelling given, except that a file this run renamed away and creates again keeps its host
-// spelling: the board's other programs may read the list by that spelling.
+// spelling given; a list replaced with `ReplaceWith` keeps its host spelling: the board's other
+// programs may read the list by that spelling.
 //
 // Directory listings are read only when the exact spelling and its upper- and lower-case forms
 // are all missing, and are kept (and kept up to date with this run's own changes) for the rest of
@@ -52,7 +52,6 @@ class PosixDosFiles : public DosFiles {
   int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   int Erase(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;

@@ -228,14 +228,8 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     return r;
   }
   const std::string& last = host.parts.back();
-  // A name this run renamed away keeps its spelling: re-creating the list must neither change
-  // it nor land on another spelling of the same name.
-  auto away = renamed_away_.find(Key(r.dir, last));
   if (leaf == Leaf::kAsSpelled) {
-    r.leaf = away != renamed_away_.end() ? away->second : last;
-  } else if (away != renamed_away_.end()) {
-    r.leaf = away->second;
-    r.exists = Lstat(r.path(), &r.st);
+    r.leaf = last;
   } else {
     // The lookup's own lstat tells whether the entry exists: every download resolves its names
     // several times, and each lstat walks the whole path.
@@ -253,12 +247,6 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     }
   }
   return r;
-}
-
-void HostNames::NoteRenamed(const Resolved& source, const Resolved& target) {
-  Learned(source.dir, source.leaf, false);
-  Learned(target.dir, target.leaf, true);
-  renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
 }
 
 void HostNames::SweepOnce(const std::string& dir) {

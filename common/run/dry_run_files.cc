@@ -210,25 +210,6 @@ int DryRunFiles::Erase(const std::string& name) {
   return kOk;
 }
 
-int DryRunFiles::Rename(const std::string& from, const std::string& to) {
-  const DiskEntry source = Look(from);
-  if (source.error != kOk) return Fail("rename", from, source, source.error, "");
-  if (source.kind == DiskEntry::kNone)
-    return Fail("rename", from, source, kFileNotFound, std::strerror(ENOENT));
-  const DiskEntry target = Look(to);
-  if (target.error != kOk) return Fail("rename", from, target, target.error, "");
-  if (target.kind != DiskEntry::kNone)
-    return Fail("rename", from, source, kAccessDenied, "the new name is taken");
-  if (!source.directory_writable || !target.directory_writable)
-    return Fail("rename", from, source, kAccessDenied, std::strerror(EACCES));
-  Node moved = Touch(from, source);
-  Touch(to, target) = std::move(moved);
-  Node& left = nodes_[source.key];
-  left.state = Node::kGone;
-  left.content.reset();
-  return kOk;
-}
-
 bool DryRunFiles::Exists(const std::string& name) {
   const DiskEntry entry = Look(name);
   return entry.error == kOk && entry.kind != DiskEntry::kNone;

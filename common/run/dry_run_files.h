@@ -1,5 +1,5 @@
 // A dry run's disk: an in-memory overlay over the real file services. Everything a run would
-// change (new lists, renames, erasures) happens in memory; the disk is only read, and answers
+// change (new lists, replacements, erasures) happens in memory; the disk is only read, and answers
 // for every name the run has not touched. Each operation fails as the disk would, with the same
 // code, so a dry run prints the console of a real run.
 #pragma once
@@ -26,7 +26,6 @@ class DryRunFiles final : public DosFiles {
   int Sync(FileHandle file) override;
   int Close(FileHandle file) override;
   int Erase(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
   bool Exists(const std::string& name) override;
   int SyncDirectoryOf(const std::string& name) override;
   // Owners are the disk's business: nothing to keep in memory.
