@@ -47,15 +47,15 @@ class MemoryFiles : public DosFiles {
     at_ += n;
     return {n, kOk};
   }
-  int Write(FileHandle, const char*, std::size_t size) override {
+  DosStatus Write(FileHandle, const char*, std::size_t size) override {
     written_ += size;
     return kOk;
   }
-  int Sync(FileHandle) override { return kOk; }
-  int Close(FileHandle) override { return kOk; }
-  int Erase(const std::string&) override { return kOk; }
+  DosStatus Sync(FileHandle) override { return kOk; }
+  DosStatus Close(FileHandle) override { return kOk; }
+  DosStatus Erase(const std::string&) override { return kOk; }
   bool Exists(const std::string&) override { return true; }
-  int SyncDirectoryOf(const std::string&) override { return kOk; }
+  DosStatus SyncDirectoryOf(const std::string&) override { return kOk; }
   void CopyOwner(FileHandle, FileHandle) override {}
   void CopyMode(FileHandle, FileHandle) override {}
   DosResult<FileHandle> LockDirectoryOf(const std::string&, bool) override { return {5, kOk}; }
@@ -63,9 +63,9 @@ class MemoryFiles : public DosFiles {
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string&) override {
     return {{4, ".FILES.BBS.tik-1"}, kOk};
   }
-  int ReplaceWith(const std::string&, const std::string&) override { return kOk; }
-  int Remove(const std::string&) override { return kOk; }
-  int Link(const std::string&, const std::string&) override { return kOk; }
+  DosStatus ReplaceWith(const std::string&, const std::string&) override { return kOk; }
+  DosStatus Remove(const std::string&) override { return kOk; }
+  DosStatus Link(const std::string&, const std::string&) override { return kOk; }
 
  private:
   std::map<std::string, std::string> texts_;

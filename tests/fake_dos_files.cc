@@ -191,7 +191,7 @@ DosResult<std::size_t> FakeDosFiles::Read(FileHandle h, char* buffer, std::size_
   return {n, kOk};
 }
 
-int FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
+DosStatus FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
   if (int code = Enter(DosOp::kWrite, std::to_string(h))) return code;
   auto found = handles_.find(h);
   if (found == handles_.end()) return kFileNotOpen;
@@ -199,7 +199,7 @@ int FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
   return kOk;
 }
 
-int FakeDosFiles::Sync(FileHandle h) {
+DosStatus FakeDosFiles::Sync(FileHandle h) {
   if (int code = Enter(DosOp::kSync, std::to_string(h))) return code;
   auto found = handles_.find(h);
   if (found == handles_.end()) return kFileNotOpen;
@@ -207,14 +207,14 @@ int FakeDosFiles::Sync(FileHandle h) {
   return kOk;
 }
 
-int FakeDosFiles::Close(FileHandle h) {
+DosStatus FakeDosFiles::Close(FileHandle h) {
   // A failed close still releases the handle, as the host's does.
   bool was_open = handles_.erase(h) > 0;
   if (int code = Enter(DosOp::kClose, std::to_string(h))) return code;
   return was_open ? kOk : kFileNotOpen;
 }
 
-int FakeDosFiles::Erase(const std::string& name) {
+DosStatus FakeDosFiles::Erase(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kErase, normal)) return code;
   if (directories_.count(normal)) return kAccessDenied;
@@ -232,7 +232,7 @@ bool FakeDosFiles::Exists(const std::string& name) {
   return files_.count(normal) > 0 || directories_.count(normal) > 0;
 }
 
-int FakeDosFiles::SyncDirectoryOf(const std::string& name) {
+DosStatus FakeDosFiles::SyncDirectoryOf(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kSyncDirectory, normal)) return code;
   const std::string dir = DirectoryOf(normal);
@@ -308,7 +308,7 @@ DosResult<TemporaryFile> FakeDosFiles::CreateTemporaryFor(const std::string& nam
   return {{next_handle_++, temporary}, kOk};
 }
 
-int FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+DosStatus FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
   const std::string target = Normal(name);
   if (int code = Enter(DosOp::kReplace, temporary + " " + target)) return code;
   auto found = files_.find(temporary);
@@ -321,7 +321,7 @@ int FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& n
   return kOk;
 }
 
-int FakeDosFiles::Remove(const std::string& name) {
+DosStatus FakeDosFiles::Remove(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kRemove, normal)) return code;
   if (directories_.count(normal)) return kAccessDenied;
@@ -330,7 +330,7 @@ int FakeDosFiles::Remove(const std::string& name) {
   return kOk;
 }
 
-int FakeDosFiles::Link(const std::string& from, const std::string& to) {
+DosStatus FakeDosFiles::Link(const std::string& from, const std::string& to) {
   const std::string source = Normal(from);
   const std::string target = Normal(to);
   if (int code = Enter(DosOp::kLink, source + " " + target)) return code;

@@ -102,20 +102,20 @@ class FakeDosFiles : public DosFiles {
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
   DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
-  int Write(FileHandle file, const char* data, std::size_t size) override;
-  int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Erase(const std::string& name) override;
+  DosStatus Write(FileHandle file, const char* data, std::size_t size) override;
+  DosStatus Sync(FileHandle file) override;
+  DosStatus Close(FileHandle file) override;
+  DosStatus Erase(const std::string& name) override;
   bool Exists(const std::string& name) override;
-  int SyncDirectoryOf(const std::string& name) override;
+  DosStatus SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;
   void CopyMode(FileHandle from, FileHandle to) override;
   DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
   void UnlockDirectory(FileHandle lock) override;
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
-  int ReplaceWith(const std::string& temporary, const std::string& name) override;
-  int Remove(const std::string& name) override;
-  int Link(const std::string& from, const std::string& to) override;
+  DosStatus ReplaceWith(const std::string& temporary, const std::string& name) override;
+  DosStatus Remove(const std::string& name) override;
+  DosStatus Link(const std::string& from, const std::string& to) override;
   // Not an operation a run makes on the disk: neither counted nor failed.
   DiskEntry Look(const std::string& name) override;
 

@@ -19,14 +19,6 @@ namespace tik {
 
 using FileHandle = int;
 
-// A value or the DOS code of the failure that prevented it.
-template <class T>
-struct DosResult {
-  T value{};
-  int error = kOk;
-  bool ok() const { return error == kOk; }
-};
-
 // What stands under a name, told without changing anything: what an overlay of the disk (a dry
 // run) needs to answer every operation as the disk would.
 struct DiskEntry {
@@ -94,21 +86,21 @@ class DosFiles {
   virtual DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) = 0;
 
   // Writes all `size` bytes or fails (101 for a full disk, a quota or a size limit).
-  virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
+  virtual DosStatus Write(FileHandle file, const char* data, std::size_t size) = 0;
 
   // Puts what was written to `file` on the disk: a DOS close did; a host close does not.
-  virtual int Sync(FileHandle file) = 0;
+  virtual DosStatus Sync(FileHandle file) = 0;
 
-  virtual int Close(FileHandle file) = 0;
+  virtual DosStatus Close(FileHandle file) = 0;
 
   // Removes a file. A read-only file or a directory cannot be erased: 5.
-  virtual int Erase(const std::string& name) = 0;
+  virtual DosStatus Erase(const std::string& name) = 0;
 
   // Whether any directory entry matches `name`: files of every kind and directories count.
   virtual bool Exists(const std::string& name) = 0;
 
   // Puts the directory entry changes of the directory holding `name` on the disk.
-  virtual int SyncDirectoryOf(const std::string& name) = 0;
+  virtual DosStatus SyncDirectoryOf(const std::string& name) = 0;
 
   // Gives `to` the owner and group of `from`, as far as the process may; never fails (a list
   // keeps what it can of its attributes, and the rewrite goes on).
@@ -152,18 +144,18 @@ class DosFiles {
   // crash or not, `name` is either the old file or the new one. `name` keeps its host spelling.
   // Fails with 3 when the directory of `name` is missing, with 5 when `name` is a directory, and
   // with 2 when `temporary` is no new file of this run.
-  virtual int ReplaceWith(const std::string& temporary, const std::string& name) = 0;
+  virtual DosStatus ReplaceWith(const std::string& temporary, const std::string& name) = 0;
 
   // Removes the file `name` whatever its attributes: a temporary file of this run, or a backup
   // name this run made and takes back. Fails with 2 when there is no such file, with 5 for a
   // directory.
-  virtual int Remove(const std::string& name) = 0;
+  virtual DosStatus Remove(const std::string& name) = 0;
 
   // Gives the file `from` a second name `to` in the same directory (a hard link), so that the
   // old list stands under `to` whatever happens to `from`. Fails with 5 when `to` exists (it is
   // never replaced), and with 1 where the file system keeps no hard links (a FAT partition shared
   // with a DOS machine) or does not allow this one.
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual DosStatus Link(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace tik

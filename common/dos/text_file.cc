@@ -99,7 +99,7 @@ bool TextReader::ReadMore() {
   }
   const std::size_t want = std::min(kBlockSize, capacity_ - len_);
   DosResult<std::size_t> got = files_.Read(file_, buffer_ + len_, want);
-  CheckIo(got.error, read_site_);
+  CheckIo(got, read_site_);
   if (got.value == 0) {
     ended_ = true;
     return false;

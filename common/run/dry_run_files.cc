@@ -34,12 +34,11 @@ bool IsList(const std::string& dos_name) {
 
 }  // namespace
 
-int DryRunFiles::Fail(const char* operation, const std::string& name, const DiskEntry& entry,
-                      int code, const char* reason) {
-  IoFailure failure{code, operation, name, entry.host_path};
+DosStatus DryRunFiles::Fail(const char* operation, const std::string& name, const DiskEntry& entry,
+                            int code, const char* reason) {
+  IoFailure failure{operation, name, entry.host_path};
   failure.reason = entry.error != kOk ? entry.reason : std::string(reason);
-  NoteIoFailure(std::move(failure));
-  return code;
+  return {code, std::move(failure)};
 }
 
 DryRunFiles::Node& DryRunFiles::Touch(const std::string& name, const DiskEntry& entry) {
@@ -172,18 +171,18 @@ DosResult<std::size_t> DryRunFiles::Read(FileHandle file, char* buffer, std::siz
   return {n, kOk};
 }
 
-int DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
+DosStatus DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
   auto found = handles_.find(file);
   if (found == handles_.end() || found->second.disk >= 0) return kFileNotOpen;
   found->second.content->append(data, size);
   return kOk;
 }
 
-int DryRunFiles::Sync(FileHandle file) {
+DosStatus DryRunFiles::Sync(FileHandle file) {
   return handles_.count(file) ? kOk : kFileNotOpen;
 }
 
-int DryRunFiles::Close(FileHandle file) {
+DosStatus DryRunFiles::Close(FileHandle file) {
   auto found = handles_.find(file);
   if (found == handles_.end()) return kFileNotOpen;
   const FileHandle disk = found->second.disk;
@@ -191,7 +190,7 @@ int DryRunFiles::Close(FileHandle file) {
   return disk >= 0 ? disk_.Close(disk) : kOk;
 }
 
-int DryRunFiles::Erase(const std::string& name) {
+DosStatus DryRunFiles::Erase(const std::string& name) {
   const DiskEntry entry = Look(name);
   if (entry.error != kOk) return Fail("erase", name, entry, entry.error, "");
   switch (entry.kind) {
@@ -215,7 +214,7 @@ bool DryRunFiles::Exists(const std::string& name) {
   return entry.error == kOk && entry.kind != DiskEntry::kNone;
 }
 
-int DryRunFiles::SyncDirectoryOf(const std::string& name) {
+DosStatus DryRunFiles::SyncDirectoryOf(const std::string& name) {
   const DiskEntry entry = disk_.Look(name);
   return entry.error == kOk ? kOk : Fail("sync the directory of", name, entry, entry.error, "");
 }
@@ -258,7 +257,7 @@ DosResult<TemporaryFile> DryRunFiles::CreateTemporaryFor(const std::string& name
   return {{next_handle_++, key}, kOk};
 }
 
-int DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+DosStatus DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
   auto made = nodes_.find(temporary);
   const DiskEntry target = Look(name);
   if (target.error != kOk) return Fail("replace", name, target, target.error, "");
@@ -271,7 +270,7 @@ int DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& na
   return kOk;
 }
 
-int DryRunFiles::Remove(const std::string& name) {
+DosStatus DryRunFiles::Remove(const std::string& name) {
   auto made = nodes_.find(name);
   if (made != nodes_.end() && name.rfind("?new ", 0) == 0) {
     nodes_.erase(made);
@@ -289,7 +288,7 @@ int DryRunFiles::Remove(const std::string& name) {
   return kOk;
 }
 
-int DryRunFiles::Link(const std::string& from, const std::string& to) {
+DosStatus DryRunFiles::Link(const std::string& from, const std::string& to) {
   const DiskEntry source = Look(from);
   if (source.error != kOk) return Fail("link", from, source, source.error, "");
   if (source.kind == DiskEntry::kNone)

@@ -22,12 +22,12 @@ class DryRunFiles final : public DosFiles {
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
   DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
-  int Write(FileHandle file, const char* data, std::size_t size) override;
-  int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Erase(const std::string& name) override;
+  DosStatus Write(FileHandle file, const char* data, std::size_t size) override;
+  DosStatus Sync(FileHandle file) override;
+  DosStatus Close(FileHandle file) override;
+  DosStatus Erase(const std::string& name) override;
   bool Exists(const std::string& name) override;
-  int SyncDirectoryOf(const std::string& name) override;
+  DosStatus SyncDirectoryOf(const std::string& name) override;
   // Owners are the disk's business: nothing to keep in memory.
   void CopyOwner(FileHandle from, FileHandle to) override;
   void CopyMode(FileHandle from, FileHandle to) override;
@@ -35,9 +35,9 @@ class DryRunFiles final : public DosFiles {
   DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
   void UnlockDirectory(FileHandle lock) override;
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
-  int ReplaceWith(const std::string& temporary, const std::string& name) override;
-  int Remove(const std::string& name) override;
-  int Link(const std::string& from, const std::string& to) override;
+  DosStatus ReplaceWith(const std::string& temporary, const std::string& name) override;
+  DosStatus Remove(const std::string& name) override;
+  DosStatus Link(const std::string& from, const std::string& to) override;
   // The sysop's own input (the log, AREAS.CTL) is read from the disk as it stands.
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
@@ -73,8 +73,8 @@ class DryRunFiles final : public DosFiles {
 
   // The node for `entry`, made from what the disk holds when the run has not touched it yet.
   Node& Touch(const std::string& name, const DiskEntry& entry);
-  int Fail(const char* operation, const std::string& name, const DiskEntry& entry, int code,
-           const char* reason);
+  DosStatus Fail(const char* operation, const std::string& name, const DiskEntry& entry, int code,
+                 const char* reason);
   // The whole content of the disk file `name`; false when it cannot be read.
   bool ReadDisk(const std::string& name, std::string& content);
 

@@ -90,7 +90,7 @@ FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input,
   if (name.size() <= dos_name.kMax) {
     DosResult<FileHandle> opened = files.OpenTyped(dos_name.str());
     if (opened.ok()) return opened.value;
-    const IoFailure failure = TakeIoFailure(opened.error);
+    const IoFailure& failure = opened.failure;
     const std::string reason =
         failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason;
     diagnostics.Line(std::string(input.what) + " " + name + ": " +
@@ -140,8 +140,6 @@ void InstallStopSignals() {
 }
 
 int RunProgram(Console& console, const std::function<void()>& body, Diagnostics& diagnostics) {
-  // A failure noted before this run (a library caller's earlier run) is no part of it.
-  TakeIoFailure(kOk);
   try {
     body();
     return 0;
