@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/board_lines.h"
+#include "common/dos/temporary_name.h"
 #include "common/dos/text_file.h"
 #include "common/run/console.h"
 #include "common/run/list_rewrite.h"
@@ -61,7 +62,7 @@ class MemoryFiles : public DosFiles {
   DosResult<FileHandle> LockDirectoryOf(const std::string&, bool) override { return {5, kOk}; }
   void UnlockDirectory(FileHandle) override {}
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string&) override {
-    return {{4, ".FILES.BBS.tik-1"}, kOk};
+    return {{4, TemporaryName("FILES.BBS", 1)}, kOk};
   }
   DosStatus ReplaceWith(const std::string&, const std::string&) override { return kOk; }
   DosStatus Remove(const std::string&) override { return kOk; }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik::testing {
@@ -28,12 +29,9 @@ std::string FakeDosFiles::DirectoryOf(const std::string& normal) {
 
 bool FakeDosFiles::IsTemporary(const std::string& name) {
   const std::size_t cut = name.find_last_of("\\:");
-  const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
-  const std::size_t mark = leaf.rfind(".TIK-");
-  if (leaf.empty() || leaf[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  return mark + 5 < leaf.size() &&
-         std::all_of(leaf.begin() + static_cast<long>(mark + 5), leaf.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  // Names here are upper-cased: the mark is looked for in any case.
+  return IsTemporaryName(cut == std::string::npos ? name : name.substr(cut + 1),
+                         MarkCase::kAnyCase);
 }
 
 bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
@@ -301,7 +299,7 @@ DosResult<TemporaryFile> FakeDosFiles::CreateTemporaryFor(const std::string& nam
   const std::size_t cut = normal.find_last_of("\\:");
   const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
   const std::string prefix = cut == std::string::npos ? "" : normal.substr(0, cut + 1);
-  const std::string temporary = prefix + "." + leaf + ".TIK-" + std::to_string(next_temporary_++);
+  const std::string temporary = prefix + Normal(TemporaryName(leaf, next_temporary_++));
   auto file = std::make_shared<File>();
   SetEntry(temporary, file);
   handles_[next_handle_] = Handle{file, 0, 0, false};

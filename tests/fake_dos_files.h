@@ -157,7 +157,7 @@ class FakeDosFiles : public DosFiles {
   std::map<FileHandle, Handle> handles_;
   std::map<std::string, FileHandle> locks_;  // directory -> the lock holding it
   FileHandle next_handle_ = 5;
-  int next_temporary_ = 1;
+  unsigned long next_temporary_ = 1;
   bool links_ = true;
   bool open_any_ = false;
   std::vector<std::size_t> read_sizes_;

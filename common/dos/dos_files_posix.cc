@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/dos/host_names.h"
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
@@ -370,7 +371,7 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   if (r.leaf.empty())
     return {{}, Failed("create the new list for", name, r, kAccessDenied, "a directory")};
   Resolved at = r;
-  at.leaf = TemporaryName(r.leaf);
+  at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()));
   const std::string path = at.path();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   // Only a killed run with this process id can have left the name, and it is done with it.

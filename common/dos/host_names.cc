@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
@@ -37,22 +38,7 @@ std::string Key(const std::string& dir, const std::string& part) {
   return dir + "/" + UPPER(part);
 }
 
-constexpr char kTemporaryMark[] = ".tik-";
-
-// Whether `name` has the form of a temporary list's name; what a killed run may have left.
-bool IsLeftover(const std::string& name) {
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  const std::size_t digits = mark + sizeof kTemporaryMark - 1;
-  return digits < name.size() && std::all_of(name.begin() + static_cast<long>(digits), name.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
-
-std::string TemporaryName(const std::string& leaf) {
-  return "." + leaf + kTemporaryMark + std::to_string(::getpid());
-}
 
 HostNames::HostNames(DriveRoots roots, Diagnostics& diagnostics)
     : roots_(std::move(roots)), diagnostics_(diagnostics) {}
@@ -125,7 +111,7 @@ void HostNames::ReadListing(const std::string& dir, bool sweep) {
   while (const dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (sweep && IsLeftover(name)) {
+    if (sweep && IsTemporaryName(name)) {
       struct stat st;
       // Only a regular file of that name is a killed run's list; it goes, and nothing else.
       const std::string path = dir + "/" + name;

@@ -31,9 +31,6 @@ struct Resolved {
   std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
 };
 
-// The name of a temporary list: "." + the name it replaces + ".tik-" + the process id.
-std::string TemporaryName(const std::string& leaf);
-
 class HostNames {
  public:
   HostNames(DriveRoots roots, Diagnostics& diagnostics);
@@ -57,7 +54,7 @@ class HostNames {
   void NoteRemoved(const Resolved& entry) { Learned(entry.dir, entry.leaf, false); }
 
   // The first time this run holds the lock of `dir`: lists it afresh, removing what killed runs
-  // left there (see `TemporaryName`).
+  // left there (see temporary_name.h).
   void SweepOnce(const std::string& dir);
 
   // How many directory listings this run has read.
