@@ -1,9 +1,9 @@
 #include "tests/fake_dos_files.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
+#include "common/dos/held_file.h"
 #include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
@@ -179,14 +179,8 @@ DosResult<std::size_t> FakeDosFiles::Read(FileHandle h, char* buffer, std::size_
     size = std::min(size, std::max<std::size_t>(1, read_sizes_[reads_++ % read_sizes_.size()]));
   Handle& handle = found->second;
   const std::string& content = handle.file->content;
-  const std::size_t end = handle.reading ? handle.size_at_open : content.size();
-  if (handle.pos >= end) return {0, kOk};
-  // Shrunk under the reader: the bytes it was opened with are not all there.
-  if (handle.pos >= content.size()) return {0, kReadError};
-  std::size_t n = std::min({size, end - handle.pos, content.size() - handle.pos});
-  std::memcpy(buffer, content.data() + handle.pos, n);
-  handle.pos += n;
-  return {n, kOk};
+  return ReadHeld(content, handle.reading ? handle.size_at_open : content.size(), handle.pos,
+                  buffer, size);
 }
 
 DosStatus FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {

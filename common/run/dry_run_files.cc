@@ -2,30 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
+#include "common/dos/held_file.h"
+#include "common/dos/owned_file.h"
+#include "common/dos/text_file.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
 
 namespace {
 
-// The lines of a list as the programs read it: a line ends at CR (an LF right after it belongs
-// to the line end), and a Ctrl-Z or the physical end ends the list.
-std::vector<std::string_view> DosLines(std::string_view content) {
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < content.size() && content[i] != '\x1a') {
-    std::size_t end = content.find_first_of("\r\x1a", i);
-    if (end == std::string_view::npos) end = content.size();
-    lines.push_back(content.substr(i, end - i));
-    if (end == content.size() || content[end] == '\x1a') break;
-    i = end + 1;
-    if (i < content.size() && content[i] == '\n') ++i;
-  }
-  return lines;
-}
+// Reading a file held in memory cannot fail: no error stop is ever made here.
+constexpr CodeAddress kReportRead{};
 
 bool IsList(const std::string& dos_name) {
   const std::string upper = UPPER(dos_name);
@@ -111,6 +100,8 @@ DosResult<FileHandle> DryRunFiles::OpenRead(const std::string& name) {
     handle.read_only = node.read_only;
     if (node.content) {
       handle.content = node.content;
+      handle.reading = true;
+      handle.size_at_open = node.content->size();
     } else {
       DosResult<FileHandle> opened = disk_.OpenRead(node.disk_name);
       if (!opened.ok()) return opened;
@@ -165,10 +156,9 @@ DosResult<std::size_t> DryRunFiles::Read(FileHandle file, char* buffer, std::siz
   if (found == handles_.end()) return {0, kFileNotOpen};
   Handle& handle = found->second;
   if (handle.disk >= 0) return disk_.Read(handle.disk, buffer, size);
-  const std::size_t n = std::min(size, handle.content->size() - handle.pos);
-  std::memcpy(buffer, handle.content->data() + handle.pos, n);
-  handle.pos += n;
-  return {n, kOk};
+  const std::string& content = *handle.content;
+  return ReadHeld(content, handle.reading ? handle.size_at_open : content.size(), handle.pos,
+                  buffer, size);
 }
 
 DosStatus DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
@@ -323,6 +313,20 @@ bool DryRunFiles::ReadDisk(const std::string& name, std::string& content) {
   return ok;
 }
 
+std::vector<std::string> DryRunFiles::Lines(std::string content) {
+  Handle handle;
+  handle.size_at_open = content.size();
+  handle.reading = true;
+  handle.content = std::make_shared<std::string>(std::move(content));
+  const FileHandle file = next_handle_++;
+  handles_[file] = std::move(handle);
+  OwnedFile owned(*this, file);
+  TextReader reader(*this, file, kReportRead);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.emplace_back(reader.NextLine());
+  return lines;
+}
+
 void DryRunFiles::Report(Diagnostics& diagnostics) {
   for (const std::string& key : order_) {
     const Node& node = nodes_[key];
@@ -350,18 +354,16 @@ void DryRunFiles::Report(Diagnostics& diagnostics) {
       diagnostics.Line(name + (was ? " would be replaced" : " would be made") + where);
     } else {
       diagnostics.Line(name + " would change" + where + ":");
-      const std::vector<std::string_view> old_lines = DosLines(before);
-      const std::vector<std::string_view> new_lines = DosLines(after);
+      const std::vector<std::string> old_lines = Lines(std::move(before));
+      const std::vector<std::string> new_lines = Lines(std::move(after));
       bool told = false;
       for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
         const bool has_old = i < old_lines.size();
         const bool has_new = i < new_lines.size();
         if (has_old && has_new && old_lines[i] == new_lines[i]) continue;
         const std::string number = "  line " + std::to_string(i + 1);
-        diagnostics.Line(
-            number + " old: " + (has_old ? std::string(old_lines[i]) : std::string("(no line)")));
-        diagnostics.Line(
-            number + " new: " + (has_new ? std::string(new_lines[i]) : std::string("(no line)")));
+        diagnostics.Line(number + " old: " + (has_old ? old_lines[i] : std::string("(no line)")));
+        diagnostics.Line(number + " new: " + (has_new ? new_lines[i] : std::string("(no line)")));
         told = true;
       }
       if (!told) diagnostics.Line("  only the line ends or the end-of-file mark would change");

@@ -43,8 +43,9 @@ class DryRunFiles final : public DosFiles {
   DiskEntry Look(const std::string& name) override;
 
   // Tells `diagnostics`, for every file the run would leave otherwise than it found it, what
-  // would become of it: for a FILES.BBS, each changed line, old and new, with its number; for
-  // any other file, whether it would be made, replaced or erased. Nothing when nothing changes.
+  // would become of it: for a FILES.BBS, each changed line, old and new, with its number (lines
+  // as the programs read them, see text_file.h); for any other file, whether it would be made,
+  // replaced or erased. Nothing when nothing changes.
   void Report(Diagnostics& diagnostics);
 
  private:
@@ -67,6 +68,8 @@ class DryRunFiles final : public DosFiles {
     FileHandle disk = -1;  // a disk file being read, or -1 for a file in memory
     std::shared_ptr<std::string> content;
     std::size_t pos = 0;
+    bool reading = false;  // opened for reading: read no further than `size_at_open`
+    std::size_t size_at_open = 0;
     bool read_only = false;  // of the file read
     std::string key;         // of the file written
   };
@@ -77,6 +80,8 @@ class DryRunFiles final : public DosFiles {
                  const char* reason);
   // The whole content of the disk file `name`; false when it cannot be read.
   bool ReadDisk(const std::string& name, std::string& content);
+  // The lines of `content`, read with the programs' own reader.
+  std::vector<std::string> Lines(std::string content);
 
   DosFiles& disk_;
   std::map<std::string, Node> nodes_;
