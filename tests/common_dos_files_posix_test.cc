@@ -552,6 +552,37 @@ TEST_F(PosixDosFilesTest, ErrorStopNamesTheFailureItWasGiven) {
   }
 }
 
+// A host path names each directory once, with one "/" between: a name typed as a host absolute
+// path, a drive root given with a "/" at its end, and the root "/" as a drive.
+TEST_F(PosixDosFilesTest, HostPathsHaveNoDoubledSlash) {
+  struct Case {
+    const char* what;
+    std::string drive_root;  // of drive D
+    std::string name;
+    bool typed;
+    std::string want;      // the host path the failure names
+    bool directory_found;  // a look at the name then tells the host path too
+  };
+  const Case cases[] = {
+      {"a typed host path", Host("d"), Host("d/upload/NONE.LOG"), true, Host("d/upload/NONE.LOG"),
+       true},
+      {"a drive root ending in /", Host("d/"), "D:\\UPLOAD\\NONE.BBS", false,
+       Host("d/upload/NONE.BBS"), true},
+      {"the root / as a drive", "/", "D:\\TIK-NO-SUCH-DIRECTORY\\FILES.BBS", false,
+       "/TIK-NO-SUCH-DIRECTORY/FILES.BBS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixDosFiles disk([&](char letter) { return letter == 'D' ? c.drive_root : ""; });
+    const DosResult<FileHandle> opened = c.typed ? disk.OpenTyped(c.name) : disk.OpenRead(c.name);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.failure.host_path, c.want);
+    if (c.directory_found) {
+      EXPECT_EQ(disk.Look(c.name).host_path, c.want);
+    }
+  }
+}
+
 TEST(DosCodeFromErrnoTest, MapsHostErrorsToDosCodes) {
   struct Case {
     int err;

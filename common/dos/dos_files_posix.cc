@@ -309,7 +309,7 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
     dir = real;
     std::free(real);
   }
-  entry.key = r.leaf.empty() ? dir : dir + "/" + UPPER(r.leaf);
+  entry.key = r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
   if (r.exists) {
     entry.kind = S_ISREG(r.st.st_mode)   ? DiskEntry::kFile
                  : S_ISDIR(r.st.st_mode) ? DiskEntry::kDirectory

@@ -35,7 +35,7 @@ int SpellingRank(const std::string& name, const std::string& upper) {
 }
 
 std::string Key(const std::string& dir, const std::string& part) {
-  return dir + "/" + UPPER(part);
+  return HostPath(dir, UPPER(part));
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void HostNames::ReadListing(const std::string& dir, bool sweep) {
     if (sweep && IsTemporaryName(name)) {
       struct stat st;
       // Only a regular file of that name is a killed run's list; it goes, and nothing else.
-      const std::string path = dir + "/" + name;
+      const std::string path = HostPath(dir, name);
       if (Lstat(path, &st) && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) continue;
     }
     listing[UPPER(name)].push_back(std::move(name));
@@ -138,9 +138,9 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
   if (listed == listings_.end()) {
     // Not listed yet: the spellings a board's files usually have are tried first, as a listing
     // reads the whole directory.
-    if (Lstat(dir + "/" + part, st)) return part;
+    if (Lstat(HostPath(dir, part), st)) return part;
     for (const std::string& variant : {UPPER(part), Lower(part)})
-      if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
+      if (variant != part && Lstat(HostPath(dir, variant), st)) return variant;
     ReadListing(dir, false);
     listed = listings_.find(dir);
   }
@@ -159,7 +159,7 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
                                  [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
   }
   // The listing may be older than the directory: an entry gone since is absent.
-  return Lstat(dir + "/" + spelling, st) ? spelling : "";
+  return Lstat(HostPath(dir, spelling), st) ? spelling : "";
 }
 
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
@@ -196,18 +196,18 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     } else {
       struct stat st;
       spelling = FindEntry(r.dir, host.parts[i], &st);
-      if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
+      if (spelling.empty() || ::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 ||
           !S_ISDIR(st.st_mode)) {
         r.error = kPathNotFound;
         r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
-                                    : r.dir + "/" + spelling + " is no directory";
+                                    : HostPath(r.dir, spelling) + " is no directory";
         for (std::size_t j = i; j < host.parts.size(); ++j)
           r.leaf += (j > i ? "/" : "") + host.parts[j];
         return r;
       }
       directories_.emplace(key, spelling);
     }
-    r.dir += "/" + spelling;
+    r.dir = HostPath(r.dir, spelling);
   }
   if (host.parts.empty()) {
     r.exists = Lstat(r.dir, &r.st);

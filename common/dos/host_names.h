@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,14 @@
 
 namespace tik {
 
+// The host path of `part` in the directory `dir`: one "/" between them, also when `dir` is the
+// root "/" or a drive root given with a "/" at its end.
+inline std::string HostPath(std::string_view dir, std::string_view part) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  return path.append(part);
+}
+
 // Where a name leads on the host, and what stands there.
 struct Resolved {
   int error = kOk;     // kPathNotFound when a directory on the way is missing
@@ -28,7 +37,7 @@ struct Resolved {
   std::string leaf;    // host spelling of the entry; empty when the name is `dir` itself
   bool exists = false;
   struct stat st {};  // of the entry itself (not of what a link points to), when it exists
-  std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
+  std::string path() const { return leaf.empty() ? dir : HostPath(dir, leaf); }
 };
 
 class HostNames {
