@@ -67,6 +67,12 @@ class MemoryFiles : public DosFiles {
   DosStatus ReplaceWith(const std::string&, const std::string&) override { return kOk; }
   DosStatus Remove(const std::string&) override { return kOk; }
   DosStatus Link(const std::string&, const std::string&) override { return kOk; }
+  DiskEntry Look(const std::string& name) override {
+    DiskEntry entry;
+    entry.key = entry.host_path = name;
+    entry.kind = DiskEntry::kFile;
+    return entry;
+  }
 
  private:
   std::map<std::string, std::string> texts_;

@@ -18,6 +18,8 @@
 namespace tik::fuzzing {
 namespace {
 
+using tik::testing::DosOp;
+
 constexpr CodeAddress kRead{0x0002, 0x0010};
 constexpr CodeAddress kWrite{0x0002, 0x0020};
 constexpr RewriteSites kSites{

@@ -9,6 +9,42 @@
 
 namespace tik::testing {
 
+const char* DosOpName(DosOp op) {
+  switch (op) {
+    case DosOp::kOpenRead:
+      return "open";
+    case DosOp::kCreate:
+      return "create";
+    case DosOp::kRead:
+      return "read";
+    case DosOp::kWrite:
+      return "write";
+    case DosOp::kSync:
+      return "sync";
+    case DosOp::kClose:
+      return "close";
+    case DosOp::kErase:
+      return "erase";
+    case DosOp::kExists:
+      return "exists";
+    case DosOp::kSyncDirectory:
+      return "syncdir";
+    case DosOp::kLock:
+      return "lock";
+    case DosOp::kUnlock:
+      return "unlock";
+    case DosOp::kCreateTemporary:
+      return "temporary";
+    case DosOp::kReplace:
+      return "replace";
+    case DosOp::kRemove:
+      return "remove";
+    case DosOp::kLink:
+      return "link";
+  }
+  return "?";
+}
+
 std::string FakeDosFiles::Normal(const std::string& name) {
   std::string normal = UPPER(name);
   std::replace(normal.begin(), normal.end(), '/', '\\');

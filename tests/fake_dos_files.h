@@ -27,6 +27,27 @@
 
 namespace tik::testing {
 
+// Every operation the fake counts and can fail, in the order used by the fault switch.
+enum class DosOp {
+  kOpenRead,
+  kCreate,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kErase,
+  kExists,
+  kSyncDirectory,
+  kLock,
+  kUnlock,
+  kCreateTemporary,
+  kReplace,
+  kRemove,
+  kLink,
+};
+// The operation as `FakeDosFiles::calls` names it ("open", "create"...).
+const char* DosOpName(DosOp op);
+
 // Told when a run waits for a directory lock that no other run can let go of. Each program that
 // links the fake says what that is: a failure of the running test, a fuzz finding.
 void ReportStuckWait(const std::string& what);

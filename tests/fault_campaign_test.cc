@@ -34,6 +34,7 @@
 namespace tik {
 namespace {
 
+using testing::DosOp;
 using testing::FakeDosFiles;
 using Disk = std::map<std::string, std::string>;
 

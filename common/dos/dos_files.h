@@ -45,26 +45,6 @@ struct TemporaryFile {
   std::string name;
 };
 
-// Every operation a fake can count and fail, in the order used by the fault switch.
-enum class DosOp {
-  kOpenRead,
-  kCreate,
-  kRead,
-  kWrite,
-  kSync,
-  kClose,
-  kErase,
-  kExists,
-  kSyncDirectory,
-  kLock,
-  kUnlock,
-  kCreateTemporary,
-  kReplace,
-  kRemove,
-  kLink,
-};
-const char* DosOpName(DosOp op);
-
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -114,8 +94,8 @@ class DosFiles {
   // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
   virtual DosResult<FileHandle> OpenTyped(const std::string& name) { return OpenRead(name); }
 
-  // What stands under `name`. By default told by `Exists` alone, keyed by the name as given.
-  virtual DiskEntry Look(const std::string& name);
+  // What stands under `name`, changing nothing.
+  virtual DiskEntry Look(const std::string& name) = 0;
 
   // ---- Beyond DOS: what keeps runs apart and replacements whole -------------------------------
 
