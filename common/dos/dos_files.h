@@ -1,5 +1,7 @@
-// The DOS file services the programs use, behind one small interface so that tests can replace
-// the disk with a fake that fails any chosen operation.
+// The DOS file services the programs use, behind one small interface so that a dry run can lay
+// an overlay over the disk and tests can replace it with a fake that fails any chosen operation.
+// Every method is one a program's run calls. A failed operation returns the DOS code of its
+// failure together with what failed (`DosStatus`, `DosResult` in dos_error.h).
 //
 // Names are DOS names as the programs build them ("D:\UPLOAD\FILES.BBS", "\MAX\FILES.BBS",
 // "FILES.BBS") or names a sysop typed on the command line ("/var/bbs/log/max.log"). How they map
@@ -115,9 +117,9 @@ class DosFiles {
   // Lets go of a lock taken with `LockDirectoryOf`.
   virtual void UnlockDirectory(FileHandle lock) = 0;
 
-  // Creates a new empty file open for writing, under a temporary name (a dot-name holding the
-  // process id) in the directory of `name`, for the file that is to replace `name`. Fails as
-  // `Create` does.
+  // Creates a new empty file open for writing, under a temporary name (temporary_name.h: a
+  // dot-name holding the process id) in the directory of `name`, for the file that is to replace
+  // `name`. Fails as `Create` does.
   virtual DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) = 0;
 
   // Renames the closed temporary file `temporary` over `name` in one step: at every instant,
