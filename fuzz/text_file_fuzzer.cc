@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/run/list_rewrite.h"
 #include "common/dos/text_file.h"
+#include "common/run/list_rewrite.h"
 #include "fuzz/require.h"
 #include "tests/fake_dos_files.h"
 

@@ -202,9 +202,9 @@ std::string_view TextReader::TakePlainLines(
   // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
   // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
   // the lines already taken.
-  while (end < stop_ && EndsPlainly(end) &&
-         !(look_closer[buffer_[pos_]] &&
-           stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
+  while (
+      end < stop_ && EndsPlainly(end) &&
+      !(look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
     PassLineEnd(end);
     end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }
