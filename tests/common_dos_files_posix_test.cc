@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "common/dos/dos_files_posix.h"
+#include "common/dos/temporary_name.h"
 
 namespace tik {
 namespace {
@@ -37,9 +39,10 @@ class PosixDosFilesTest : public ::testing::Test {
   }
 
   // Drive D of the board is the scratch directory's "d".
-  PosixDosFiles Disk() {
+  PosixDosFiles Disk(Diagnostics& diagnostics = NoDiagnostics()) {
     return PosixDosFiles(
-        [root = root_](char letter) { return root + "/" + static_cast<char>(letter - 'A' + 'a'); });
+        [root = root_](char letter) { return root + "/" + static_cast<char>(letter - 'A' + 'a'); },
+        diagnostics);
   }
 
   std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
@@ -350,28 +353,85 @@ TEST_F(PosixDosFilesTest, DirectoryLockKeepsOtherRunsOut) {
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BBS"}));
 }
 
+// The id of a process that has ended.
+unsigned long EndedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return static_cast<unsigned long>(child);
+}
+
 TEST_F(PosixDosFilesTest, LockRemovesWhatKilledRunsLeftAndNothingElse) {
-  const std::vector<std::string> leftovers = {".FILES.BBS.tik-4242", ".files.bbs.tik-1",
-                                              ".FILES.BAK.tik-77"};
-  std::vector<std::string> kept = {"FILES.BBS",        ".FILES.BBS.tik-", ".FILES.BBS.tik-12a",
-                                   "FILES.BBS.tik-5",  ".tik-5",          ".FILES.BBS.tik-8.old",
-                                   ".FILES.BBS.tik-9", ".LINK.tik-3"};
+  const std::string gone = std::to_string(EndedProcess());
+  const std::string running = std::to_string(::getppid());
+  const std::string tag = "-0123456789abcdef";
+  const std::vector<std::string> leftovers = {".FILES.BBS.tik-" + gone + tag,
+                                              ".files.bbs.tik-" + gone + tag,
+                                              ".FILES.BAK.tik-" + gone + tag};
+  // A user's files that merely look alike, the old form among them; a list a running process is
+  // writing; a temporary of a file no list is (a bulletin, swept only by the program writing it);
+  // what is no plain file of one name.
+  std::vector<std::string> kept = {
+      "FILES.BBS",
+      ".FILES.BBS.tik-4242",
+      ".notes.tik-2024",
+      ".FILES.BBS.tik-" + gone + "-0123456789ABCDEF",
+      ".FILES.BBS.tik-" + gone + tag + ".old",
+      ".FILES.BBS.tik-" + running + tag,
+      ".BULLETIN.BBS.tik-" + gone + tag,
+      ".FILES.BAK.tik-" + gone + "-1111111111111111",  // a directory
+      ".FILES.BBS.tik-" + gone + "-2222222222222222",  // a link
+      ".FILES.BBS.tik-" + gone + "-3333333333333333",  // a second name of a user's file
+      "user.txt"};
   for (const std::string& name : leftovers) Put("d/upload/" + name, "cut list");
+  Put("d/upload/user.txt", "a user's");
   for (const std::string& name : kept) {
-    if (name == ".FILES.BBS.tik-9") {
+    if (name == "user.txt") continue;
+    if (name.find("-1111") != std::string::npos) {
       fs::create_directory(Host("d/upload/" + name));
-    } else if (name == ".LINK.tik-3") {
+    } else if (name.find("-2222") != std::string::npos) {
       fs::create_symlink(Host("d/upload/FILES.BBS"), Host("d/upload/" + name));
+    } else if (name.find("-3333") != std::string::npos) {
+      fs::create_hard_link(Host("d/upload/user.txt"), Host("d/upload/" + name));
     } else {
       Put("d/upload/" + name, "kept");
     }
   }
-  PosixDosFiles disk = Disk();
+  CapturedDiagnostics told;
+  PosixDosFiles disk = Disk(told);
   DosResult<FileHandle> lock = disk.LockDirectoryOf("D:\\UPLOAD\\FILES.BBS", false);
   ASSERT_TRUE(lock.ok());
   disk.UnlockDirectory(lock.value);
   std::sort(kept.begin(), kept.end());
   EXPECT_EQ(Entries("d/upload"), kept);
+  // One line for each removal, naming it.
+  ASSERT_EQ(told.lines().size(), leftovers.size());
+  for (const std::string& name : leftovers) {
+    EXPECT_EQ(std::count_if(told.lines().begin(), told.lines().end(),
+                            [&](const std::string& line) {
+                              return line.find("/" + name + ",") != std::string::npos;
+                            }),
+              1)
+        << name;
+  }
+}
+
+// A bulletin's leftover is swept by the program that writes that bulletin, before its first new
+// one; a list's never is there.
+TEST_F(PosixDosFilesTest, NewTemporaryRemovesItsOwnFilesLeftovers) {
+  const std::string gone = std::to_string(EndedProcess());
+  const std::string tag = "-0123456789abcdef";
+  Put("d/upload/.BULLETIN.BBS.tik-" + gone + tag, "cut bulletin");
+  Put("d/upload/.OTHER.BBS.tik-" + gone + tag, "another's");
+  Put("d/upload/.FILES.BBS.tik-" + gone + tag, "a list's");
+  PosixDosFiles disk = Disk();
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\BULLETIN.BBS");
+  ASSERT_TRUE(made.ok());
+  disk.Close(made.value.file);
+  disk.Remove(made.value.name);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{".FILES.BBS.tik-" + gone + tag,
+                                                           ".OTHER.BBS.tik-" + gone + tag}));
 }
 
 TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
@@ -381,7 +441,12 @@ TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
   DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
   ASSERT_TRUE(made.ok()) << made.error;
   const std::string leaf = fs::path(made.value.name).filename().string();
-  EXPECT_EQ(leaf, ".FILES.BBS.tik-" + std::to_string(::getpid()));
+  EXPECT_EQ(leaf.rfind(".FILES.BBS.tik-" + std::to_string(::getpid()) + "-", 0), 0u) << leaf;
+  EXPECT_TRUE(IsTemporaryName(leaf)) << leaf;
+  // Private until it is the list: another user reads nothing of it while it is written.
+  struct stat made_st {};
+  ASSERT_EQ(::fstat(made.value.file, &made_st), 0);
+  EXPECT_EQ(made_st.st_mode & 07777, 0600u);
   EXPECT_EQ(fs::path(made.value.name).parent_path(), fs::path(Host("d/upload")));
   EXPECT_EQ(disk.Write(made.value.file, "new", 3).error, kOk);
   EXPECT_EQ(disk.Close(made.value.file).error, kOk);
@@ -667,7 +732,8 @@ TEST_F(PosixDosFilesTest, NewListKeepsOwnerGroupAndMode) {
     struct stat st = NewListAfterCopy("files.bbs");
     EXPECT_EQ(st.st_uid, 12345u);
     EXPECT_EQ(st.st_gid, 12345u);
-    EXPECT_EQ(st.st_mode & 07777, mode);
+    // A list is no program: set-id bits never come along.
+    EXPECT_EQ(st.st_mode & 07777, mode & 01777);
   }
 }
 

@@ -225,25 +225,31 @@ TEST(DosNamesTest, CurrentDriveIsTheDeepestRootHoldingTheCurrentDirectory) {
   fs::remove_all(base);
 }
 
-// The next run to lock a directory removes every file whose name has this form: a board file
-// that only looks alike must never pass for one.
+// A later run removes a file whose name has this form (and only then): a board file that only
+// looks alike, today's old form included, must never pass for one.
 TEST(TemporaryNameTest, OnlyTheFormARunMakesIsTemporary) {
-  EXPECT_EQ(TemporaryName("FILES.BBS", 4242), ".FILES.BBS.tik-4242");
-  EXPECT_EQ(TemporaryName("files.bbs", 1), ".files.bbs.tik-1");
+  EXPECT_EQ(TemporaryName("FILES.BBS", 4242, 0x0123456789abcdefull),
+            ".FILES.BBS.tik-4242-0123456789abcdef");
+  EXPECT_EQ(TemporaryName("files.bbs", 1), ".files.bbs.tik-1-0000000000000000");
   struct Row {
     const char* leaf;
     bool exact;     // as a host directory sees it
     bool any_case;  // as a disk that compares names as DOS does sees it
   };
   const Row rows[] = {
-      {".FILES.BBS.tik-4242", true, true},
-      {".x.tik-0", true, true},
-      {".FILES.BBS.TIK-1", false, true},
-      {".FILES.BBS.tik-", false, false},     // no run number
-      {".FILES.BBS.tik-12a", false, false},  // more after the number
-      {".FILES.BBS.tik-8.old", false, false},
-      {"FILES.BBS.tik-5", false, false},  // no leading dot
-      {".tik-5", false, false},           // no name before the mark
+      {".FILES.BBS.tik-4242-0123456789abcdef", true, true},
+      {".x.tik-7-ffffffffffffffff", true, true},
+      {".FILES.BBS.TIK-1-0123456789ABCDEF", false, true},
+      {".FILES.BBS.tik-4242", false, false},                    // the old form
+      {".notes.tik-2024", false, false},                        // a user's file
+      {".FILES.BBS.tik--0123456789abcdef", false, false},       // no run number
+      {".FILES.BBS.tik-012-0123456789abcdef", false, false},    // a leading zero
+      {".FILES.BBS.tik-12-0123456789abcde", false, false},      // 15 digits
+      {".FILES.BBS.tik-12-0123456789abcdef0", false, false},    // 17 digits
+      {".FILES.BBS.tik-12-0123456789abcdeg", false, false},     // no hexadecimal digit
+      {".FILES.BBS.tik-8-0123456789abcdef.old", false, false},  // more after the digits
+      {"FILES.BBS.tik-5-0123456789abcdef", false, false},       // no leading dot
+      {"..tik-5-0123456789abcdef", false, false},               // no name before the mark
       {"", false, false},
   };
   for (const Row& row : rows) {
@@ -251,6 +257,10 @@ TEST(TemporaryNameTest, OnlyTheFormARunMakesIsTemporary) {
     EXPECT_EQ(IsTemporaryName(row.leaf), row.exact);
     EXPECT_EQ(IsTemporaryName(row.leaf, MarkCase::kAnyCase), row.any_case);
   }
+  const auto parts = ParseTemporaryName(".files.bbs.tik-4242-0123456789abcdef");
+  ASSERT_TRUE(parts.has_value());
+  EXPECT_EQ(parts->leaf, "files.bbs");
+  EXPECT_EQ(parts->run, 4242ul);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(LogPassTest, ListIsReplacedInOneStepUnderTheDirectoryLock) {
       "open D:\\UPLOAD\\FILES.BBS",
       "temporary D:\\UPLOAD\\FILES.BBS",
       "link D:\\UPLOAD\\FILES.BBS D:\\UPLOAD\\FILES.BAK",
-      "replace D:\\UPLOAD\\.FILES.BBS.TIK-1 D:\\UPLOAD\\FILES.BBS",
+      "replace D:\\UPLOAD\\.FILES.BBS.TIK-1-0000000000000000 D:\\UPLOAD\\FILES.BBS",
       "syncdir D:\\UPLOAD\\FILES.BBS",
       "erase D:\\UPLOAD\\FILES.BAK",
   };

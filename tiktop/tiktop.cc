@@ -69,19 +69,32 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
 }
 
 // Writes the bulletin beside its final name and puts it there in one step, so a caller who
-// opens it during the run sees the old bulletin or the new one, never half of one.
+// opens it during the run sees the old bulletin or the new one, never half of one. It is the
+// run's own until its data is in; then it takes the old bulletin's owner, group, mode and access
+// list, or, where there was none (or a link stood in its place), the mode 0644.
 void WriteBulletin(const std::string& bulletin, const std::string& text, DosFiles& files) {
+  OwnedFile old_bulletin(files);
+  if (files.Look(bulletin).kind == DiskEntry::kFile) {
+    const DosResult<FileHandle> opened = files.OpenRead(bulletin);
+    if (opened.ok()) old_bulletin.Reset(opened.value);
+  }
   DosResult<TemporaryFile> made = files.CreateTemporaryFor(bulletin);
   CheckIo(made, kBulletinCreate);
   const TemporaryFile& temporary = made.value;
   try {
+    if (old_bulletin.is_open()) files.CopyOwner(old_bulletin.get(), temporary.file);
     CheckIo(files.Write(temporary.file, text.data(), text.size()), kBulletinWrite);
+    if (old_bulletin.is_open())
+      files.CopyMode(old_bulletin.get(), temporary.file);
+    else
+      files.GiveNewFileMode(temporary.file);
     CheckIo(files.Sync(temporary.file), kBulletinSync);
   } catch (...) {
     files.Close(temporary.file);
     files.Remove(temporary.name);
     throw;
   }
+  old_bulletin.Close();
   const DosStatus closed = files.Close(temporary.file);
   if (closed.ok()) {
     const DosStatus replaced = files.ReplaceWith(temporary.name, bulletin);
@@ -111,7 +124,8 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
     if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
-  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi), files);
+  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi),
+                files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
                    std::to_string(ranked.size()) + " entries in " + settings.bulletin);

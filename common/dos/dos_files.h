@@ -88,9 +88,15 @@ class DosFiles {
   // keeps what it can of its attributes, and the rewrite goes on).
   virtual void CopyOwner(FileHandle from, FileHandle to) = 0;
 
-  // Gives `to` the permission bits of `from` (and with them the read-only attribute), as far as
-  // the process may; never fails. `to` stays writable through its open handle.
+  // Gives `to` the permission bits of `from` (and with them the read-only attribute), without
+  // the set-user-id and set-group-id bits, and its access control list and extended attributes,
+  // as far as the process may; never fails (what does not come along is told). Called after the
+  // data and before `ReplaceWith`. `to` stays writable through its open handle.
   virtual void CopyMode(FileHandle from, FileHandle to) = 0;
+
+  // Gives the new file `to`, which replaces no file, the mode a new bulletin has (0644): a
+  // temporary file is owner-only until then. By default nothing.
+  virtual void GiveNewFileMode(FileHandle /*to*/) {}
 
   // Opens for reading a name the sysop typed on the command line, where relative and "/" names
   // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
@@ -109,17 +115,17 @@ class DosFiles {
   // sees a stop asked for at any moment of the wait, even just before it began. Where the file
   // system keeps no locks, the lock is granted and keeps nobody out.
   //
-  // The first time a run holds a directory's lock, the temporary files (see
-  // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed;
-  // nothing else is.
+  // The first time a run holds a directory's lock, the temporary lists (see
+  // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed,
+  // one diagnostic line each; nothing else is.
   virtual DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) = 0;
 
   // Lets go of a lock taken with `LockDirectoryOf`.
   virtual void UnlockDirectory(FileHandle lock) = 0;
 
-  // Creates a new empty file open for writing, under a temporary name (temporary_name.h: a
-  // dot-name holding the process id) in the directory of `name`, for the file that is to replace
-  // `name`. Fails as `Create` does.
+  // Creates a new empty file open for writing, readable and writable by its owner alone, under a
+  // temporary name (temporary_name.h) in the directory of `name`, for the file that is to
+  // replace `name`. Fails as `Create` does.
   virtual DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) = 0;
 
   // Renames the closed temporary file `temporary` over `name` in one step: at every instant,

@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,10 +104,56 @@ bool TakeLock(int fd, bool wait) {
   }
 }
 
+// 64 bits that no user can guess for a temporary name: drawn from the kernel, and mixed with
+// the clock where it has none to give.
+std::uint64_t TemporaryTag() {
+  std::uint64_t tag = 0;
+  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
+    static std::uint64_t counter = 0;
+    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (++counter * 0x9E3779B97F4A7C15ull);
+  }
+  return tag;
+}
+
+// The names of the extended attributes of the open file `fd`, each ended by a NUL.
+std::vector<char> AttributeNames(int fd) {
+  std::vector<char> names;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size <= 0) return {};
+    names.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return names;
+    }
+    if (errno != ERANGE) return {};
+  }
+  return {};
+}
+
+// The value of the attribute `name` of `fd`; false when it cannot be read.
+bool AttributeValue(int fd, const char* name, std::vector<char>& value) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return false;
+    value.resize(static_cast<std::size_t>(size));
+    const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 PosixDosFiles::PosixDosFiles(DriveRoots roots, Diagnostics& diagnostics)
-    : names_(std::make_unique<HostNames>(std::move(roots), diagnostics)) {}
+    : names_(std::make_unique<HostNames>(std::move(roots), diagnostics)),
+      diagnostics_(diagnostics) {}
 
 PosixDosFiles::~PosixDosFiles() = default;
 
@@ -333,12 +382,36 @@ void PosixDosFiles::CopyOwner(FileHandle from, FileHandle to) {
     (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
 }
 
+void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
+  const std::vector<char> names = AttributeNames(from);
+  std::vector<char> value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.data() + at;
+    at += std::strlen(name) + 1;
+    if (!AttributeValue(from, name, value)) continue;
+    if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
+    const int err = errno;
+    // A security label the system will not set on a new file is its business; an ACL or a user
+    // attribute that does not come along is the sysop's to know.
+    auto found = open_.find(to);
+    const std::string what = found != open_.end() ? found->second.dos_name : "the new file";
+    diagnostics_.Line(what + ": extended attribute " + name + " not kept (" + std::strerror(err) +
+                      ")" + (std::strncmp(name, "security.", 9) == 0 ? "; skipped" : ""));
+  }
+}
+
 void PosixDosFiles::CopyMode(FileHandle from, FileHandle to) {
   struct stat st;
-  struct stat now;
-  if (::fstat(from, &st) != 0 || ::fstat(to, &now) != 0) return;
-  // After the owner and the data: a change of owner, or a write, can clear set-id bits.
-  if ((now.st_mode & 07777) != (st.st_mode & 07777)) (void)::fchmod(to, st.st_mode & 07777);
+  if (::fstat(from, &st) != 0) return;
+  // After the data and before the rename: until then only the owner can open the new file. The
+  // ACL first, as its mask entry and the group bits are one; set-user-id and set-group-id never
+  // come along, as a rewritten list is no program.
+  CopyAttributes(from, to);
+  (void)::fchmod(to, st.st_mode & 01777);
+}
+
+void PosixDosFiles::GiveNewFileMode(FileHandle to) {
+  (void)::fchmod(to, 0644);
 }
 
 DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bool wait) {
@@ -370,13 +443,19 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   if (r.error != kOk) return {{}, Failed("create the new list for", name, r, r.error, r.reason)};
   if (r.leaf.empty())
     return {{}, Failed("create the new list for", name, r, kAccessDenied, "a directory")};
+  names_->SweepLeftoversOf(r.dir, r.leaf);
   Resolved at = r;
-  at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()));
-  const std::string path = at.path();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  // Only a killed run with this process id can have left the name, and it is done with it.
-  if (fd < 0 && errno == EEXIST && ::unlink(path.c_str()) == 0)
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  std::string path;
+  int fd = -1;
+  // Owner-only until its data is in: another user never reads a private list through it, nor
+  // writes into it under a umask of 000. A name in the way is never removed: a new one is drawn.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()), TemporaryTag());
+    path = at.path();
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd >= 0) (void)::fchmod(fd, 0600);
   if (fd < 0) {
     const int err = errno;
     return {{},

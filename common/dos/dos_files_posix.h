@@ -12,8 +12,14 @@
 // the run, so a download into an upload directory of 20,000 files does not list it each time.
 //
 // A directory is locked with flock(2) on the directory itself. The first time a run holds a
-// directory's lock it lists the directory once, removing what killed runs left there (regular
-// files named "." + a name + ".tik-" + a process id) and keeping the rest as its listing.
+// directory's lock it lists the directory once, removing the temporary lists killed runs left
+// there (temporary_name.h: exactly that name for FILES.BBS or FILES.BAK, a regular file with one
+// link, its process gone) and keeping the rest as its listing. A temporary of any other file (a
+// bulletin) is swept the same way, for that file alone, before the first new one is made.
+//
+// A temporary file is created owner-only (0600) and gets the old file's owner and group before
+// its data, and its extended attributes (ACLs among them) and permission bits, without the
+// set-id bits, after its data and before it takes the file's name.
 //
 // The lookup, the listings and what the run learned of them are kept by `HostNames`
 // (host_names.h); this class does the operations.
@@ -56,6 +62,7 @@ class PosixDosFiles : public DosFiles {
   DosStatus SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;
   void CopyMode(FileHandle from, FileHandle to) override;
+  void GiveNewFileMode(FileHandle to) override;
   DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
   void UnlockDirectory(FileHandle lock) override;
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
@@ -70,11 +77,15 @@ class PosixDosFiles : public DosFiles {
 
  private:
   DosResult<FileHandle> Open(const std::string& name, NameOrigin origin);
+  // Copies every extended attribute (ACLs, user attributes, labels) of `from` onto `to`, telling
+  // each that does not come along.
+  void CopyAttributes(FileHandle from, FileHandle to);
   // The failure `code` of `operation` on the open `file`.
   DosStatus FailedOn(const char* operation, FileHandle file, int code, int err,
                      const char* reason = nullptr);
 
   std::unique_ptr<HostNames> names_;  // where names lead on the host
+  Diagnostics& diagnostics_;
   struct OpenFile {
     std::string dos_name;
     std::string host_path;

@@ -1,6 +1,7 @@
 #include "common/dos/host_names.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,17 @@ int SpellingRank(const std::string& name, const std::string& upper) {
 
 std::string Key(const std::string& dir, const std::string& part) {
   return HostPath(dir, UPPER(part));
+}
+
+// The files whose temporaries are made only under the lock of their directory.
+constexpr std::string_view kListLeaf = "FILES.BBS";
+constexpr std::string_view kBackupLeaf = "FILES.BAK";
+
+// Whether the process `pid` runs: one that exists but is another user's runs too.
+bool ProcessRuns(unsigned long pid) {
+  // 0 and what no pid_t holds would name a process group, or nobody.
+  if (pid == 0 || pid > 0x7FFFFFFFul) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 }  // namespace
@@ -111,12 +123,7 @@ void HostNames::ReadListing(const std::string& dir, bool sweep) {
   while (const dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (sweep && IsTemporaryName(name)) {
-      struct stat st;
-      // Only a regular file of that name is a killed run's list; it goes, and nothing else.
-      const std::string path = HostPath(dir, name);
-      if (Lstat(path, &st) && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) continue;
-    }
+    if (sweep && RemoveIfLeftover(dir, name, {kListLeaf, kBackupLeaf})) continue;
     listing[UPPER(name)].push_back(std::move(name));
   }
   ::closedir(d);
@@ -237,6 +244,41 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
 
 void HostNames::SweepOnce(const std::string& dir) {
   if (swept_.insert(dir).second) ReadListing(dir, true);
+}
+
+bool HostNames::RemoveIfLeftover(const std::string& dir, const std::string& name,
+                                 std::initializer_list<std::string_view> leaves) {
+  const std::optional<TemporaryParts> parts = ParseTemporaryName(name);
+  if (!parts) return false;
+  const std::string leaf = UPPER(parts->leaf);
+  if (std::find(leaves.begin(), leaves.end(), leaf) == leaves.end()) return false;
+  // A name of that form that is a link, a directory, or a file with a second name is no file a
+  // run of ours made and left: whatever it is, it is someone else's.
+  const std::string path = HostPath(dir, name);
+  struct stat st;
+  if (!Lstat(path, &st) || !S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
+  // A run that still runs is still writing it; this run's own are never left over.
+  if (ProcessRuns(parts->run)) return false;
+  if (::unlink(path.c_str()) != 0) return false;
+  diagnostics_.Line("removed " + path + ", left by a stopped run (process " +
+                    std::to_string(parts->run) + ")");
+  return true;
+}
+
+void HostNames::SweepLeftoversOf(const std::string& dir, const std::string& leaf) {
+  const std::string upper = UPPER(leaf);
+  // A list's temporaries go only under the directory's lock, in `SweepOnce`.
+  if (upper == kListLeaf || upper == kBackupLeaf) return;
+  if (!swept_leaves_.insert(HostPath(dir, upper)).second) return;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::string> removed;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string name = entry->d_name;
+    if (RemoveIfLeftover(dir, name, {upper})) removed.push_back(name);
+  }
+  ::closedir(d);
+  for (const std::string& name : removed) Learned(dir, name, false);
 }
 
 }  // namespace tik

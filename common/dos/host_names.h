@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,9 +63,13 @@ class HostNames {
   void NoteAdded(const Resolved& entry) { Learned(entry.dir, entry.leaf, true); }
   void NoteRemoved(const Resolved& entry) { Learned(entry.dir, entry.leaf, false); }
 
-  // The first time this run holds the lock of `dir`: lists it afresh, removing what killed runs
-  // left there (see temporary_name.h).
+  // The first time this run holds the lock of `dir`: lists it afresh, removing the temporary
+  // lists (of FILES.BBS and FILES.BAK) that killed runs left there (see `RemoveIfLeftover`).
   void SweepOnce(const std::string& dir);
+
+  // Once per run for each `leaf` of `dir` that is no list (a bulletin, a program's own file):
+  // removes the temporaries of `leaf` that killed runs left in `dir`.
+  void SweepLeftoversOf(const std::string& dir, const std::string& leaf);
 
   // How many directory listings this run has read.
   int listings_read() const { return listings_read_; }
@@ -81,9 +86,14 @@ class HostNames {
   // The host spelling of `part` in `dir`, or "" when no entry matches; `st` gets the entry's own
   // status when one does.
   std::string FindEntry(const std::string& dir, const std::string& part, struct stat* st);
-  // Reads `dir` afresh as this run's listing of it, removing what killed runs left there first
-  // when `sweep` is set.
+  // Reads `dir` afresh as this run's listing of it, removing the temporary lists killed runs left
+  // there first when `sweep` is set.
   void ReadListing(const std::string& dir, bool sweep);
+  // Removes the entry `name` of `dir` when it is a leftover of a killed run: exactly a temporary
+  // name (temporary_name.h) of a file whose upper-cased name is in `leaves`, a regular file with
+  // one link, made by a process that no longer runs. Tells each removal. Whether it went.
+  bool RemoveIfLeftover(const std::string& dir, const std::string& name,
+                        std::initializer_list<std::string_view> leaves);
   void Learned(const std::string& dir, const std::string& leaf, bool added);
 
   DriveRoots roots_;
@@ -95,7 +105,8 @@ class HostNames {
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
-  std::unordered_set<std::string> swept_;  // directories cleared of leftovers in this run
+  std::unordered_set<std::string> swept_;  // directories cleared of leftover lists in this run
+  std::unordered_set<std::string> swept_leaves_;  // dir + "/" + UPPER leaf, for other files
   int listings_read_ = 0;
 };
 

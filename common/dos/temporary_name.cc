@@ -7,29 +7,50 @@ namespace tik {
 namespace {
 
 constexpr std::string_view kMark = ".tik-";
+constexpr std::size_t kTagDigits = 16;
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsHexDigit(char c, MarkCase mark_case) {
+  return IsDigit(c) || (c >= 'a' && c <= 'f') ||
+         (mark_case == MarkCase::kAnyCase && c >= 'A' && c <= 'F');
+}
 
 }  // namespace
 
-std::string TemporaryName(std::string_view leaf, unsigned long run) {
+std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_t tag) {
+  static constexpr char kHex[] = "0123456789abcdef";
   std::string name = ".";
-  name.append(leaf).append(kMark).append(std::to_string(run));
+  name.append(leaf).append(kMark).append(std::to_string(run)).push_back('-');
+  for (int shift = 60; shift >= 0; shift -= 4) name.push_back(kHex[(tag >> shift) & 0xF]);
   return name;
 }
 
-bool IsTemporaryName(std::string_view leaf, MarkCase mark_case) {
-  std::string lowered;
-  if (mark_case == MarkCase::kAnyCase) {
-    lowered = leaf;
-    for (char& c : lowered)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    leaf = lowered;
-  }
+std::optional<TemporaryParts> ParseTemporaryName(std::string_view name, MarkCase mark_case) {
   // Only what `TemporaryName` makes: a file of the board that merely looks alike stays.
-  const std::size_t mark = leaf.rfind(kMark);
-  if (leaf.empty() || leaf[0] != '.' || mark == std::string_view::npos || mark < 2) return false;
-  const std::size_t digits = mark + kMark.size();
-  return digits < leaf.size() && std::all_of(leaf.begin() + static_cast<long>(digits), leaf.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
+  if (name.size() < 1 + 1 + kMark.size() + 1 + 1 + kTagDigits || name[0] != '.')
+    return std::nullopt;
+  const std::string_view tag = name.substr(name.size() - kTagDigits);
+  if (name[name.size() - kTagDigits - 1] != '-' ||
+      !std::all_of(tag.begin(), tag.end(), [&](char c) { return IsHexDigit(c, mark_case); }))
+    return std::nullopt;
+  const std::string_view front = name.substr(0, name.size() - kTagDigits - 1);
+  std::size_t digits = front.size();
+  while (digits > 0 && IsDigit(front[digits - 1])) --digits;
+  const std::string_view run = front.substr(digits);
+  if (run.empty() || run.size() > 10 || (run.size() > 1 && run[0] == '0')) return std::nullopt;
+  if (digits < kMark.size() + 2) return std::nullopt;  // a leaf of one character at least
+  std::string mark(front.substr(digits - kMark.size(), kMark.size()));
+  if (mark_case == MarkCase::kAnyCase)
+    for (char& c : mark)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (mark != kMark) return std::nullopt;
+  TemporaryParts parts;
+  parts.leaf = std::string(front.substr(1, digits - kMark.size() - 1));
+  for (char c : run) parts.run = parts.run * 10 + static_cast<unsigned long>(c - '0');
+  return parts;
 }
 
 }  // namespace tik

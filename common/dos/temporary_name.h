@@ -1,24 +1,45 @@
-// The name a new list (or bulletin) is written under beside the file it is to replace, until it
-// takes that file's name in one step: a dot-name that no board program lists, holding the run's
-// number so that two runs never share one. A run killed in the middle of a rewrite leaves a file
-// of this form behind; the next run to lock the directory removes it, and nothing else.
+// The name a new file (a list, a bulletin, a program's own state) is written under beside the
+// file it is to replace, until it takes that file's name in one step:
+//
+//   "." + the host name of the file it replaces + ".tik-" + the run's process id + "-" +
+//   16 lower-case hexadecimal digits drawn for the file
+//
+// a dot-name that no board program lists. The digits make the name one that no user picks by
+// chance; the process id tells whether the run that made it still runs. A run killed in the
+// middle of a rewrite leaves a file of this form behind; a later run removes it only when the
+// name has exactly this form for a file that run replaces there, and nothing else.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tik {
 
-// "." + `leaf` + ".tik-" + `run`: the temporary name for the file `leaf`, made by the run
-// numbered `run` (on the host, its process id).
-std::string TemporaryName(std::string_view leaf, unsigned long run);
+// The temporary name for the file `leaf`, made by the run numbered `run` (on the host, its
+// process id), with `tag` as its 16 hexadecimal digits.
+std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_t tag = 0);
 
 // How the mark of a temporary name is compared: as `TemporaryName` spells it (a host
 // directory), or in any letter case (a disk that compares names as DOS does).
 enum class MarkCase { kExact, kAnyCase };
 
-// Whether `leaf` has the form `TemporaryName` gives: a dot, at least one character, the mark,
-// and the run's number in decimal digits, nothing after them.
-bool IsTemporaryName(std::string_view leaf, MarkCase mark_case = MarkCase::kExact);
+// What a temporary name tells: the file it was to replace, and the run that made it.
+struct TemporaryParts {
+  std::string leaf;
+  unsigned long run = 0;
+};
+
+// The parts of `name` when it has exactly the form `TemporaryName` gives (a non-empty leaf, a
+// run number of decimal digits without a leading zero, exactly 16 hexadecimal digits, nothing
+// after them); nothing otherwise.
+std::optional<TemporaryParts> ParseTemporaryName(std::string_view name,
+                                                 MarkCase mark_case = MarkCase::kExact);
+
+// Whether `name` has the form `TemporaryName` gives.
+inline bool IsTemporaryName(std::string_view name, MarkCase mark_case = MarkCase::kExact) {
+  return ParseTemporaryName(name, mark_case).has_value();
+}
 
 }  // namespace tik
