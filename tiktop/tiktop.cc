@@ -111,7 +111,8 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
     if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
-  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi), files);
+  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi),
+                files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
                    std::to_string(ranked.size()) + " entries in " + settings.bulletin);
