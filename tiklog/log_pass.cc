@@ -3,12 +3,12 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
 #include "common/run/list_rewrite.h"
+#include "common/run/main_input.h"
 #include "common/run/program.h"
+#include "counterfield/counter_field.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
-#include "common/run/main_input.h"
-#include "counterfield/counter_field.h"
 
 namespace tik::tiklog {
 
