@@ -13,6 +13,7 @@
 
 #include "common/dos/dos_error.h"
 #include "common/dos/stop_request.h"
+#include "common/run/console.h"
 #include "common/run/program.h"
 #include "common/run/run_main.h"
 #include "tests/fake_console.h"
@@ -248,6 +249,23 @@ TEST(ProgramDeathTest, BrokenPipeDoesNotKill) {
         std::exit(7);
       },
       ::testing::ExitedWithCode(7), "");
+}
+
+// On a terminal the control bytes a log or a list carries are shown, not obeyed; glyphs of the
+// board's code page stay.
+TEST(ConsoleTest, TerminalShowsControlBytesAsCarets) {
+  struct Row {
+    std::string line;
+    std::string shown;
+  };
+  const Row rows[] = {
+      {"Searching for A.ZIP in C:\\FILES\\FILES.BBS",
+       "Searching for A.ZIP in C:\\FILES\\FILES.BBS"},
+      {std::string("NUL\0ESC\x1B[2JBEL\a", 15), "NUL^@ESC^[[2JBEL^G"},
+      {"CR\rLF\nUS\x1F" "DEL\x7F", "CR^MLF^JUS^_DEL^?"},
+      {"\xB0\xB1\xDB \xFF", "\xB0\xB1\xDB \xFF"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(CaretEscaped(row.line), row.shown);
 }
 
 }  // namespace

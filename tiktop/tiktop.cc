@@ -109,6 +109,21 @@ void WriteBulletin(const std::string& bulletin, const std::string& text, DosFile
   CheckIo(closed, kBulletinClose);
 }
 
+// What a list or AREAS.CTL put into the bulletin with its control bytes (0 to 31, 127) as blanks:
+// a caller's terminal takes no escape sequence or bell from a description. The bulletin's own
+// ANSI colours are added after this; CP437 glyphs stay.
+void BlankControlBytes(Bulletin& bulletin) {
+  auto blank = [](std::string& text) {
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  };
+  for (BulletinRow& row : bulletin.rows) {
+    blank(row.name);
+    blank(row.area);
+    blank(row.description);
+  }
+}
+
 // Ranks the entries of every list that AREAS.CTL names and writes the bulletin.
 void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& console,
                   Diagnostics& diagnostics) {
@@ -124,8 +139,9 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
     if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
-  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi),
-                files);
+  Bulletin bulletin = BuildBulletin(ranked, titles);
+  BlankControlBytes(bulletin);
+  WriteBulletin(settings.bulletin, RenderBulletinText(bulletin, settings.ansi), files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
                    std::to_string(ranked.size()) + " entries in " + settings.bulletin);

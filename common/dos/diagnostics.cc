@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include "common/dos/stop_request.h"
 
 namespace tik {
 
@@ -30,13 +30,9 @@ void StderrDiagnostics::Line(std::string_view text) {
     }
   }
   out.push_back('\n');
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  // Standard error that nobody reads holds the run no longer than until a stop is asked for.
+  int err = 0;
+  (void)WriteUnlessStopped(STDERR_FILENO, out.data(), out.size(), &err);
 }
 
 Diagnostics& NoDiagnostics() {

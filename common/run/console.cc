@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
+
+#include "common/dos/stop_request.h"
 
 namespace tik {
 
@@ -11,20 +12,40 @@ namespace {
 constexpr CodeAddress kConsoleWrite{0x0001, 0x0112};
 }  // namespace
 
+std::string CaretEscaped(std::string_view line) {
+  std::string shown;
+  shown.reserve(line.size());
+  for (char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) {
+      shown.push_back('^');
+      shown.push_back(byte == 127 ? '?' : static_cast<char>(byte + 64));
+    } else {
+      shown.push_back(c);
+    }
+  }
+  return shown;
+}
+
+StdoutConsole::StdoutConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
+
 void StdoutConsole::WriteLine(std::string_view line) {
-  std::string out;
-  out.reserve(line.size() + 2);
-  out.append(line).append("\r\n");
-  std::size_t done = 0;
-  while (done < out.size()) {
-    ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
+  std::string out = terminal_ ? CaretEscaped(line) : std::string(line);
+  // The line end is the console's own, and stays.
+  out.append("\r\n");
+  int err = 0;
+  switch (WriteUnlessStopped(STDOUT_FILENO, out.data(), out.size(), &err)) {
+    case WriteEnd::kDone:
+      return;
+    case WriteEnd::kStopped:
+      // Nobody reads the console: the stop asked for ends the run here, a list being rewritten
+      // staying whole as it was.
+      throw BreakStop{};
+    case WriteEnd::kFailed: {
       IoFailure failure{"write", "the console", "standard output"};
-      failure.reason = n < 0 ? std::strerror(errno) : "nothing written";
+      failure.reason = err != 0 ? std::strerror(err) : "nothing written";
       throw IoErrorStop{kWriteError, kConsoleWrite, failure};
     }
-    done += static_cast<std::size_t>(n);
   }
 }
 

@@ -15,11 +15,22 @@ class Console {
   virtual void WriteLine(std::string_view line) = 0;
 };
 
+// `line` as a terminal is to show it: the control bytes a log or a list may carry (0 to 31 and
+// 127) as caret escapes, ^@ to ^_ and ^?, so that no escape sequence in a file reaches the
+// sysop's terminal; every other byte (CP437 glyphs at 128 and above) as it is.
+std::string CaretEscaped(std::string_view line);
+
 // Standard output, flushed line by line so that a sysop watching a long run sees each event as
-// it happens, and a log of the console is complete up to the last line.
+// it happens, and a log of the console is complete up to the last line. On a terminal a line is
+// shown `CaretEscaped`; anywhere else it is written byte for byte. A write that cannot go on
+// (a pipe nobody reads) ends with `BreakStop` once a stop is asked for.
 class StdoutConsole : public Console {
  public:
+  StdoutConsole();
   void WriteLine(std::string_view line) override;
+
+ private:
+  bool terminal_;
 };
 
 // Keeps everything written, for tests and tools that look at the console afterwards.

@@ -130,10 +130,18 @@ int ProgramRun::Stopped() {
   } catch (const BreakStop&) {
     return 255;
   } catch (const IoErrorStop& stop) {
-    return ErrorStop(console_, diagnostics_, stop);
+    try {
+      return ErrorStop(console_, diagnostics_, stop);
+    } catch (const BreakStop&) {
+      return 255;  // its line could not be shown, and a stop was asked for meanwhile
+    }
   } catch (const std::bad_alloc&) {
     // The memory the failed request would have taken is free again for the lines.
-    return ErrorStop(console_, diagnostics_, IoErrorStop{kHeapOverflow, kHeapOverflowAt});
+    try {
+      return ErrorStop(console_, diagnostics_, IoErrorStop{kHeapOverflow, kHeapOverflowAt});
+    } catch (const BreakStop&) {
+      return 255;
+    }
   }
 }
 
