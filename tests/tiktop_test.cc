@@ -205,6 +205,23 @@ TEST(TiktopRunTest, Errors) {
        "   TIKTOP <pathname>",
        "/S5: the styles are /S1 to /S4"},
       {"no bulletin", {"C:\\MAX"}, 6, "   TIKTOP <pathname>", "no bulletin given"},
+      // The bulletin never takes the place of what the run reads: nothing written, and the list
+      // and AREAS.CTL stay as they were.
+      {"bulletin over a list",
+       {"C:\\MAX", "c:\\max\\file\\util\\files.bbs"},
+       5,
+       "Runtime error 005 at",
+       "which this run reads; nothing written"},
+      {"bulletin over AREAS.CTL",
+       {"C:\\MAX", "C:\\MAX\\AREAS.CTL"},
+       5,
+       "Runtime error 005 at",
+       "it is the area file"},
+      {"bulletin over a backup list",
+       {"C:\\MAX", "C:\\MAX\\FILE\\GONE\\FILES.BAK"},
+       5,
+       "Runtime error 005 at",
+       "the backup list of area"},
       // Nothing to rehearse: the lists are only read, and the bulletin is new each night.
       {"--dry-run",
        {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "--dry-run"},

@@ -107,9 +107,13 @@ StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFile
         return BadParameter(param, "not an option: the options are /Sx, /Nnn and /A", diagnostics);
     }
   }
+  // Both names were typed: relative and host names are the host's own, as tiklog's log name is.
+  settings.area_file = settings.directory + "\\AREAS.CTL";
+  files.TakeAsTyped(settings.area_file);
+  files.TakeAsTyped(settings.bulletin);
   const std::optional<FileHandle> area_file =
-      OpenMainInput(settings.directory + "\\AREAS.CTL",
-                    {"area file", "Unable to locate AreaFile - "}, files, console, diagnostics);
+      OpenMainInput(settings.area_file, {"area file", "Unable to locate AreaFile - "}, files,
+                    console, diagnostics);
   if (!area_file) return std::nullopt;
   return Started<Settings>{settings, *area_file};
 }

@@ -20,6 +20,7 @@ inline constexpr char kVersion[] = "1.00";
 struct Settings {
   std::string directory;                       // holds AREAS.CTL
   std::string bulletin;                        // the file to write
+  std::string area_file;                       // AREAS.CTL in `directory`
   std::string delimiters{kDefaultDelimiters};  // the start form's pair, as the lists were converted
   int entries = 10;                            // how many to show, 1..99
   bool ansi = false;                           // colours and bars

@@ -22,6 +22,7 @@ constexpr CodeAddress kAreaRead{0x0001, 0x0085};
 constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
 constexpr CodeAddress kListRead{0x0004, 0x0112};
 constexpr CodeAddress kListClose{0x0004, 0x0131};
+constexpr CodeAddress kBulletinOverInput{0x0004, 0x01F0};
 constexpr CodeAddress kBulletinCreate{0x0004, 0x0200};
 constexpr CodeAddress kBulletinWrite{0x0004, 0x0214};
 constexpr CodeAddress kBulletinSync{0x0004, 0x0228};
@@ -124,11 +125,39 @@ void BlankControlBytes(Bulletin& bulletin) {
   }
 }
 
+// Stops the run with 5 (access denied), nothing written, when the bulletin would take the place
+// of a file the run reads: AREAS.CTL, or the FILES.BBS or FILES.BAK of an area it names. The
+// same file is the same host path once looked up, or the same device and inode (a second name).
+void RefuseBulletinOverInput(const Settings& settings, const std::vector<Area>& areas,
+                             DosFiles& files) {
+  const DiskEntry bulletin = files.Look(settings.bulletin);
+  // A bulletin that leads nowhere fails when it is written, with its own error.
+  if (bulletin.error != kOk) return;
+  auto refuse_if_same = [&](const std::string& name, const std::string& what) {
+    const DiskEntry input = files.Look(name);
+    if (input.error != kOk) return;
+    const bool same_file = bulletin.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
+                           bulletin.inode != 0 && bulletin.device == input.device &&
+                           bulletin.inode == input.inode;
+    if (input.key != bulletin.key && !same_file) return;
+    IoFailure failure{"write the bulletin over", settings.bulletin, bulletin.host_path};
+    failure.reason = "it is " + what + " " + name + ", which this run reads; nothing written";
+    throw IoErrorStop{kAccessDenied, kBulletinOverInput, std::move(failure)};
+  };
+  refuse_if_same(settings.area_file, "the area file");
+  for (const Area& area : areas) {
+    refuse_if_same(area.path + "FILES.BBS", "the list of area " + area.title + ",");
+    refuse_if_same(area.path + "FILES.BAK", "the backup list of area " + area.title + ",");
+  }
+}
+
 // Ranks the entries of every list that AREAS.CTL names and writes the bulletin.
 void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& console,
                   Diagnostics& diagnostics) {
   const Settings& settings = started.settings;
   const std::vector<Area> areas = ReadAreas(started.input, files);
+  // Before any list is read: a mistaken command line costs nothing but this run.
+  RefuseBulletinOverInput(settings, areas, files);
   TopEntries top(static_cast<std::size_t>(settings.entries));
   WaitNotices notices(diagnostics);
   std::vector<std::string> titles;

@@ -36,6 +36,10 @@ struct DiskEntry {
   Kind kind = kNone;
   // A file without write permission: not created over, not erased.
   bool read_only = false;
+  // The entry's own device and inode, when the disk tells them (else 0): one file under two
+  // names, hard links among them, has one pair.
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
   // Entries may be made and removed in its directory.
   bool directory_writable = true;
 };
@@ -101,6 +105,11 @@ class DosFiles {
   // Opens for reading a name the sysop typed on the command line, where relative and "/" names
   // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
   virtual DosResult<FileHandle> OpenTyped(const std::string& name) { return OpenRead(name); }
+
+  // From now on, every operation on `name` takes it as typed on the command line, as
+  // `OpenTyped` does: for a file a program writes whose name the sysop gave (tiktop's
+  // bulletin). By default nothing changes.
+  virtual void TakeAsTyped(const std::string& /*name*/) {}
 
   // What stands under `name`, changing nothing.
   virtual DiskEntry Look(const std::string& name) = 0;

@@ -185,6 +185,10 @@ DosResult<FileHandle> PosixDosFiles::OpenTyped(const std::string& name) {
   return Open(name, NameOrigin::kCommandLine);
 }
 
+void PosixDosFiles::TakeAsTyped(const std::string& name) {
+  names_->TakeAsTyped(name);
+}
+
 DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin origin) {
   // Not blocking: a named pipe under the name must not hang the run (it is refused below).
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
@@ -365,6 +369,8 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
                  : S_ISLNK(r.st.st_mode) ? DiskEntry::kLink
                                          : DiskEntry::kOther;
     entry.read_only = ReadOnly(r.st);
+    entry.device = static_cast<unsigned long long>(r.st.st_dev);
+    entry.inode = static_cast<unsigned long long>(r.st.st_ino);
   }
   entry.directory_writable = ::access(r.dir.c_str(), W_OK | X_OK) == 0;
   return entry;

@@ -70,6 +70,7 @@ class PosixDosFiles : public DosFiles {
   DosStatus Remove(const std::string& name) override;
   DosStatus Link(const std::string& from, const std::string& to) override;
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
+  void TakeAsTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
 
   // How many directory listings this run has read; for benchmarks and tests of the lookup.

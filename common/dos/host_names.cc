@@ -170,6 +170,8 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
 }
 
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
+  if (origin == NameOrigin::kBoard && !typed_.empty() && typed_.count(name) > 0)
+    origin = NameOrigin::kCommandLine;
   HostName host = MapDosName(name, origin, Drives());
   Resolved r;
   if (host.fault != NameFault::kNone) {

@@ -56,6 +56,9 @@ class HostNames {
   Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
                    NameOrigin origin = NameOrigin::kBoard);
 
+  // From now on `name` is resolved as typed on the command line, whatever the caller says.
+  void TakeAsTyped(const std::string& name) { typed_.insert(name); }
+
   // Drops this run's listing of `dir`: the next lookup there reads it again.
   void Forget(const std::string& dir) { listings_.erase(dir); }
 
@@ -105,6 +108,7 @@ class HostNames {
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
+  std::unordered_set<std::string> typed_;                     // names the sysop typed
   std::unordered_set<std::string> swept_;  // directories cleared of leftover lists in this run
   std::unordered_set<std::string> swept_leaves_;  // dir + "/" + UPPER leaf, for other files
   int listings_read_ = 0;
