@@ -87,13 +87,6 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
        {"D=board/d"},
        "board/d/UPLOAD",
        "..\\..\\..\\UPLOAD\\FILES.BBS"},
-      {"a relative path on no drive never climbs above the current directory",
-       {"run/FILES.BBS", "FILES.BBS"},
-       "run/FILES.BBS",
-       "..\\..\\NEW.ARC",
-       {"D=d"},
-       "run",
-       "..\\..\\FILES.BBS"},
       {"directory upload in lower case on the host",
        {"d/upload/FILES.BBS"},
        "d/upload/FILES.BBS",
@@ -190,6 +183,19 @@ TEST_F(E2eDosNamesTest, NamesOutsideTheMappedDrivesTouchNothing) {
        {"C=c"},
        ".",
        "\\UPLOAD\\"},
+      // cron starts a job in $HOME, systemd in /: the list there is the host's, not the board's.
+      {"a relative path while the current directory lies on no drive",
+       {"FILES.BBS", "UPLOAD/FILES.BBS", "c/FILES.BBS"},
+       "NEW.ARC",
+       {"C=c"},
+       ".",
+       ""},
+      {"a relative path climbing while the current directory lies on no drive",
+       {"FILES.BBS", "c/FILES.BBS"},
+       "..\\..\\NEW.ARC",
+       {"C=c"},
+       "c/..",
+       "..\\..\\"},
   };
   int n = 0;
   for (const Unreachable& row : cases) {

@@ -191,6 +191,20 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     return r;
   }
   r.dir = host.base;
+  // A relative name from the board means the board's current directory: with the run started
+  // outside every drive ($HOME under cron, / under systemd) it would reach the host's own files.
+  if (origin == NameOrigin::kBoard && host.drive == 0 && !host.base.empty() &&
+      host.base[0] == '.' && Drives().current == 0) {
+    if (!relative_told_) {
+      diagnostics_.Line(name +
+                        " is relative, and the current directory lies on no drive: map the "
+                        "board's root with TIK_DRIVE_X and start the run inside it");
+    }
+    relative_told_ = true;
+    r.error = kPathNotFound;
+    r.reason = "a relative name, and the current directory lies on no mapped drive";
+    return r;
+  }
   if (host.drive != 0 && !DriveRootUsable(host.drive)) {
     r.error = kPathNotFound;
     r.reason = std::string("the root of drive ") + host.drive + ": is no directory";

@@ -105,6 +105,7 @@ class HostNames {
   std::array<signed char, 26> root_usable_{};  // per drive: 0 not yet looked at, 1 yes, -1 no
   std::array<bool, 26> unmapped_told_{};
   bool no_current_drive_told_ = false;
+  bool relative_told_ = false;
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
