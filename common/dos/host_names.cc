@@ -219,6 +219,13 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     } else {
       struct stat st;
       spelling = FindEntry(r.dir, host.parts[i], &st);
+      if (!spelling.empty() && origin == NameOrigin::kBoard &&
+          !LinkMayBeFollowed(HostPath(r.dir, spelling), st)) {
+        r.error = kPathNotFound;
+        r.reason = "a link of another user, not followed by root";
+        r.leaf = spelling;
+        return r;
+      }
       if (spelling.empty() || ::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 ||
           !S_ISDIR(st.st_mode)) {
         r.error = kPathNotFound;
@@ -245,6 +252,11 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     r.leaf = FindEntry(r.dir, last, &r.st);
     r.exists = !r.leaf.empty();
     if (!r.exists) r.leaf = last;
+    if (r.exists && origin == NameOrigin::kBoard && !LinkMayBeFollowed(r.path(), r.st)) {
+      r.error = kPathNotFound;
+      r.reason = "a link of another user, not followed by root";
+      return r;
+    }
   }
   // A name right below a drive root was found by no directory lookup: a drive whose root is
   // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
@@ -256,6 +268,21 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     }
   }
   return r;
+}
+
+bool HostNames::LinkMayBeFollowed(const std::string& path, const struct stat& st) {
+  // Only root can be led by a user's link to what that user may not read or write; a link of
+  // root's own, a real directory and a mount point are never in question.
+  if (!S_ISLNK(st.st_mode) || st.st_uid == 0 || ::geteuid() != 0) return true;
+  struct stat target;
+  if (::stat(path.c_str(), &target) != 0) return true;  // leads nowhere: found missing later
+  if (target.st_uid == st.st_uid) return true;
+  if (links_told_.insert(path).second)
+    diagnostics_.Line(path + " is a link of user " + std::to_string(st.st_uid) +
+                      " to a file of user " + std::to_string(target.st_uid) +
+                      ": not followed by a run as root (run the job as the board's user, or keep "
+                      "links within one owner)");
+  return false;
 }
 
 void HostNames::SweepOnce(const std::string& dir) {

@@ -81,6 +81,10 @@ class HostNames {
   const DriveTable& Drives();
   // Whether the root of `drive` is a directory; tells the sysop once when it is not.
   bool DriveRootUsable(char drive);
+  // Whether a run may follow the entry `path` (its own status `st`): anything but a symbolic link
+  // owned by a user other than root, when the run is root, which it follows only to a target of
+  // that same user; a refusal is told.
+  bool LinkMayBeFollowed(const std::string& path, const struct stat& st);
   // Tells the sysop once about a name the drive table cannot place.
   void TellFault(const std::string& name, const HostName& host);
   // Upper-cased name -> every host spelling of it in a directory.
@@ -110,6 +114,7 @@ class HostNames {
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
   std::unordered_set<std::string> typed_;                     // names the sysop typed
+  std::unordered_set<std::string> links_told_;                // links refused and told
   std::unordered_set<std::string> swept_;  // directories cleared of leftover lists in this run
   std::unordered_set<std::string> swept_leaves_;  // dir + "/" + UPPER leaf, for other files
   int listings_read_ = 0;
