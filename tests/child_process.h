@@ -160,6 +160,21 @@ class ChildProcess {
     if (pid_ > 0 && !exited_) ::kill(pid_, sig);
   }
 
+  // Whether the program ends within `limit` without anything more of its output read: a program
+  // blocked on a console nobody reads stays blocked here.
+  bool EndsWithoutReading(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0 && !exited_) {
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+        exited_ = true;
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) return false;
+      ::usleep(10'000);
+    }
+    return exited_;
+  }
+
   // Collects the console to its end and waits for the program: its exit code, or 128 plus the
   // number of the signal that ended it.
   int Wait() {
