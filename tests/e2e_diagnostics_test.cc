@@ -212,6 +212,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
       env.push_back(std::string("TIK_DRIVE_") + drive[0] + "=" +
                     (board / drive.substr(2)).string());
     std::vector<std::string> command = {row.tikflip ? kTikflip : kTiklog};
+    // The mistakes told here are the setup's; the log's state has its own tests.
+    if (!row.tikflip) command.push_back("--no-state");
     for (const std::string& arg : row.args) command.push_back(At(arg, board));
 
     ChildResult run = RunChild(command, Job(env, board / row.cwd));

@@ -161,11 +161,13 @@ run_board() {
     set +e
     cd "$copy"
     export TIK_DRIVE_C=$copy/c
-    "$tiklog" 'C:\MAX\MAX.LOG' 52
+    # The sequence counts one log twice, and the two copies' states would differ in their
+    # inodes and times: no state is kept.
+    "$tiklog" --no-state 'C:\MAX\MAX.LOG' 52
     echo "exit $?"
     "$tikflip" 'C:\MAX'
     echo "exit $?"
-    "$tiklog" 'C:\MAX\MAX.LOG' 0
+    "$tiklog" --no-state 'C:\MAX\MAX.LOG' 0
     echo "exit $?"
   ) >"$copy.console" 2>&1
 }

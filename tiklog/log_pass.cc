@@ -1,9 +1,9 @@
 #include "tiklog/log_pass.h"
 
-#include "common/run/list_rewrite.h"
 #include "common/dos/owned_file.h"
-#include "common/run/program.h"
 #include "common/dos/text_file.h"
+#include "common/run/list_rewrite.h"
+#include "common/run/program.h"
 #include "counterfield/counter_field.h"
 #include "tiklog/log_line.h"
 
@@ -57,13 +57,13 @@ void LogPass::Run(FileHandle log) {
       [&](const std::string& input_line, bool cut) { CHECKLOGFILELINE(input_line, cut); });
 }
 
-void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
+LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
   const LoggedFile logged = ReadLogLine(log_file_line, settings_.include_display);
-  if (!logged.counted) return;
+  if (!logged.counted) return LineOutcome::kNotCounted;
   // A path ending in "\", "/" or ":" names no file; every line of the list would match it.
   if (logged.filename.empty()) {
     ++tally_.no_name;
-    return;
+    return LineOutcome::kNotCounted;
   }
   const std::string& path = logged.path;
   const std::string& filename = logged.filename;
@@ -71,7 +71,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
     // Cut names could be another file's or another list's: nothing is touched.
     console_.WriteLine(Join(Join(Join("Path too long - ", path), filename), " bypassed."));
     ++tally_.too_long;
-    return;
+    return LineOutcome::kNotCounted;
   }
   const std::string backup_name = path + "FILES.BAK";
   const std::string list_name = path + "FILES.BBS";
@@ -81,14 +81,14 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   if (lock.error() != kOk) {
     console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     ++tally_.no_directory;
-    return;
+    return LineOutcome::kNoDirectory;
   }
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);
   if (!test.ok()) {
     console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     ++tally_.no_directory;
-    return;
+    return LineOutcome::kNoDirectory;
   }
   CheckIo(files_.Close(test.value), kTestClose);
   CheckIo(files_.Erase(backup_name), kTestErase);
@@ -108,13 +108,15 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   };
   job.may_change_first = FirstBytes::Of(FirstCharactersOf(filename));
   job.buffers = &list_buffers_;
+  if (before_replace)
+    job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
 
   DosResult<FileHandle> opened = files_.OpenRead(list_name);
   if (!opened.ok()) {
     console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
                             " bypassed."));
     ++tally_.no_list;
-    return;
+    return LineOutcome::kNotCounted;
   }
   // Stopped before the rewrite begins, the list stands as it was, and is let go.
   OwnedFile old_list(files_, opened.value);
@@ -125,6 +127,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   if (RewriteList(files_, job, kRewriteSites)) CheckIo(files_.Erase(backup_name), kBackupErase);
   tally_.lines_raised += raised;
   ++(raised > 0 ? tally_.counted : tally_.not_in_list);
+  return LineOutcome::kReplaced;
 }
 
 }  // namespace tik::tiklog

@@ -3,13 +3,14 @@
 // that directory is waited for.
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/directory_lock.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/text_file.h"
+#include "common/run/console.h"
 #include "tiklog/settings.h"
 
 namespace tik::tiklog {
@@ -31,6 +32,13 @@ struct LogTally {
   std::string Summary() const;
 };
 
+// What became of one log line.
+enum class LineOutcome {
+  kNotCounted,   // no download line, or passed over for good (no list, path too long, ...)
+  kReplaced,     // its list was rewritten (raised, or no line of it was the file's)
+  kNoDirectory,  // "Directory path ... does not exist"
+};
+
 class LogPass {
  public:
   // `diagnostics` hears of waits for another run.
@@ -46,7 +54,11 @@ class LogPass {
 
   // Handles one log line (`line_was_cut`: it was longer than the 128 characters seen). Prints
   // what it did; a list is either rewritten whole or left as it was.
-  void CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut);
+  LineOutcome CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut);
+
+  // Runs right before each list replacement, with the list's name and the new list open; what
+  // it notes must be on the disk when it returns (the log's state journal).
+  std::function<void(const std::string& list_name, FileHandle new_list)> before_replace;
 
  private:
   DosFiles& files_;

@@ -2,10 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files_posix.h"
+#include "common/run/console.h"
 #include "common/run/program.h"
+#include "tiklog/state_disk.h"
 #include "tiklog/tiklog.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
   tik::PosixDosFiles files(tik::DriveRootFromEnvironment, diagnostics);
   tik::StdoutConsole console;
   std::vector<std::string> args(argv + 1, argv + argc);
-  return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console, diagnostics);
+  return tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console, diagnostics,
+                                &tik::tiklog::HostStateDisk());
 }

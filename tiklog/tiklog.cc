@@ -4,12 +4,63 @@
 #include "common/run/program.h"
 #include "tiklog/log_pass.h"
 #include "tiklog/settings.h"
+#include "tiklog/state_run.h"
 
 namespace tik::tiklog {
 
+namespace {
+
+// Takes tiklog's own long options (the log's state, the wait) out of `params`; a mistake in them
+// is told to `diagnostics` and returned as true.
+bool TakeStateOptions(std::vector<std::string>& params, StateOptions& state,
+                      Diagnostics& diagnostics) {
+  bool no_state = false;
+  bool named = false;
+  bool wrong = false;
+  std::vector<std::string> rest;
+  for (std::string& param : params) {
+    if (param == "--no-state") {
+      no_state = true;
+    } else if (param == "--recount") {
+      state.recount = true;
+    } else if (param.rfind("--state=", 0) == 0) {
+      state.state_name = param.substr(8);
+      named = true;
+      if (state.state_name.empty()) {
+        diagnostics.Line("--state= names no file");
+        wrong = true;
+      }
+    } else if (param.rfind("--wait=", 0) == 0) {
+      const std::string seconds = param.substr(7);
+      const bool digits = !seconds.empty() && seconds.size() <= 7 &&
+                          seconds.find_first_not_of("0123456789") == std::string::npos;
+      if (!digits) {
+        diagnostics.Line(param + ": the wait is a number of seconds (0: do not wait)");
+        wrong = true;
+      } else {
+        state.wait_seconds = std::stoi(seconds);
+      }
+    } else {
+      rest.push_back(std::move(param));
+    }
+  }
+  params = std::move(rest);
+  if (no_state && (named || state.recount)) {
+    diagnostics.Line(std::string("--no-state contradicts ") + (named ? "--state" : "--recount") +
+                     ": the first keeps no state, the other works on it");
+    wrong = true;
+  }
+  state.use_state = !no_state;
+  return wrong;
+}
+
+}  // namespace
+
 int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console,
-              Diagnostics& diagnostics) {
+              Diagnostics& diagnostics, StateDisk* state_disk) {
   std::vector<std::string> dos_params = params;
+  StateOptions state_options;
+  const bool wrong_state_options = TakeStateOptions(dos_params, state_options, diagnostics);
   const LongOptions options = TakeLongOptions(dos_params);
   const ProgramTexts texts{
       "tiklog",
@@ -21,6 +72,10 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
       VersionLine,
   };
   if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
+  if (wrong_state_options) return RunProgram(console, texts.usage, diagnostics);
+  state_options.dry_run = options.dry_run;
+  state_options.usage = [&] { INSTRUCTIONS(console); };
+  const bool with_state = state_disk != nullptr && state_options.use_state;
 
   DryRunFiles overlay(files);
   DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
@@ -30,9 +85,16 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
   const int code = RunProgram(
       console,
       [&] {
-        FileHandle log = StartUp(dos_params, disk, console, settings, diagnostics);
+        // With the state, the log is read from the disk itself, whose files it can identify.
+        FileHandle log =
+            StartUp(dos_params, with_state ? files : disk, console, settings, diagnostics);
         began = true;
-        pass.Run(log);
+        if (with_state) {
+          RunWithState(pass, files, *state_disk, log, dos_params.front(), state_options,
+                       diagnostics);
+        } else {
+          pass.Run(log);
+        }
       },
       diagnostics);
   if (began) {

@@ -1,0 +1,467 @@
+#include "tiklog/state_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <vector>
+
+#include "common/dos/owned_file.h"
+#include "common/dos/stop_request.h"
+#include "common/text/toolkit.h"
+#include "tiklog/log_line.h"
+#include "tiklog/log_reader.h"
+
+namespace tik::tiklog {
+
+namespace {
+
+// Error stop addresses of the state, one per call site.
+constexpr CodeAddress kStateOpen{0x0003, 0x0012};
+constexpr CodeAddress kStateRead{0x0003, 0x0031};
+constexpr CodeAddress kStateLock{0x0003, 0x0047};
+constexpr CodeAddress kStateWrite{0x0003, 0x0069};
+constexpr CodeAddress kJournalWrite{0x0003, 0x0088};
+constexpr CodeAddress kLogIdentity{0x0003, 0x00A4};
+constexpr CodeAddress kLogRead{0x0002, 0x0041};
+constexpr CodeAddress kLogClose{0x0002, 0x0058};
+
+[[noreturn]] void Stop(int code, CodeAddress at, const char* operation, const std::string& name,
+                       const std::string& reason) {
+  IoFailure failure{code, operation, name, name};
+  failure.reason = reason;
+  throw IoErrorStop{code, at, std::move(failure)};
+}
+
+std::string LeafOf(const std::string& name) {
+  const std::size_t cut = name.find_last_of("/\\:");
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+class StateRun {
+ public:
+  StateRun(LogPass& pass, DosFiles& files, StateDisk& disk, const std::string& log_name,
+           const StateOptions& options, Diagnostics& diagnostics)
+      : pass_(pass),
+        files_(files),
+        disk_(disk),
+        log_name_(log_name),
+        options_(options),
+        diagnostics_(diagnostics) {}
+
+  ~StateRun() {
+    if (state_file_ >= 0) disk_.CloseState(state_file_);
+  }
+
+  void Run(FileHandle log) {
+    OwnedFile owned_log(files_, log);
+    const DosResult<FileId> id = disk_.IdentityOf(log);
+    if (!id.ok())
+      Stop(id.error, kLogIdentity, "identify", log_name_, "cannot tell which file it is");
+    log_id_ = id.value;
+    const DosResult<std::string> real = disk_.RealNameOf(log);
+    real_log_ = real.ok() ? real.value : log_name_;
+    state_name_ = options_.state_name.empty() ? disk_.Join(disk_.DirectoryOf(real_log_),
+                                                           "." + LeafOf(real_log_) + ".tik-state")
+                                              : options_.state_name;
+    journal_name_ = state_name_ + ".journal";
+    RefuseStateName();
+    OpenAndLock();
+    ReadState();
+    Settle();
+    if (options_.recount) {
+      // Counted again from the start, pending downloads and all that was settled forgotten.
+      if (found_)
+        diagnostics_.Line(log_name_ + ": --recount: the log is counted from its start again");
+      state_ = LogState{};
+      found_ = false;
+    }
+    if (!found_) {
+      FollowNewLog(log_id_);
+      state_.last_run = Now();
+    }
+    if (!options_.dry_run) WriteState();
+
+    try {
+      Pass(owned_log);
+    } catch (...) {
+      Finish(true);
+      throw;
+    }
+    Finish(false);
+  }
+
+ private:
+  std::string Now() const { return options_.now ? options_.now() : LocalNow(); }
+
+  void RefuseStateName() {
+    if (options_.state_name.empty()) return;
+    const std::string leaf = UPPER(LeafOf(state_name_));
+    std::string why;
+    if (leaf == "FILES.BBS" || leaf == "FILES.BAK" || leaf == "AREAS.CTL") {
+      why = "a board's own file";
+    } else {
+      const DosResult<FileId> named = disk_.IdentityOfName(state_name_);
+      if (state_name_ == real_log_ || (named.ok() && named.value == log_id_))
+        why = "the log itself";
+    }
+    if (why.empty()) return;
+    diagnostics_.Line("--state=" + state_name_ + ": names " + why +
+                      ": the state needs a file of its own");
+    options_.usage();
+    throw UsageStop{};
+  }
+
+  void OpenAndLock() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options_.wait_seconds);
+    bool told = false;
+    for (;;) {
+      std::string reason;
+      const DosResult<FileHandle> opened = disk_.OpenState(state_name_, !options_.dry_run, reason);
+      if (opened.error == kFileNotFound && options_.dry_run) return;
+      if (!opened.ok())
+        Stop(opened.error, kStateOpen, "open", state_name_,
+             reason + ": nothing counted; mend it, or run with --no-state");
+      state_file_ = opened.value;
+      int locked = disk_.LockState(state_file_, false);
+      while (locked == kLockViolation) {
+        if (!told) {
+          diagnostics_.Line("waiting for another run on " + log_name_ + " (its state " +
+                            state_name_ + ")");
+          told = true;
+        }
+        CheckBreak();
+        if (Clock::now() >= deadline)
+          Stop(kAccessDenied, kStateLock, "lock", state_name_,
+               "another run on the log held it past the wait (--wait=" +
+                   std::to_string(options_.wait_seconds) +
+                   "): nothing read; the log is left for the next run");
+        locked = disk_.LockState(state_file_, true);
+      }
+      CheckBreak();
+      // A run that ended while this one waited put a new state in place of the one locked.
+      const DosResult<FileId> named = disk_.IdentityOfName(state_name_);
+      const DosResult<FileId> held = disk_.IdentityOf(state_file_);
+      if (named.ok() && held.ok() && named.value == held.value) return;
+      disk_.CloseState(state_file_);
+      state_file_ = -1;
+    }
+  }
+
+  void ReadState() {
+    std::string text;
+    if (state_file_ >= 0) {
+      DosResult<std::string> read = disk_.ReadWhole(state_file_);
+      if (!read.ok())
+        Stop(read.error, kStateRead, "read", state_name_,
+             "nothing counted; mend it, or run with --no-state");
+      text = std::move(read.value);
+    }
+    if (text.empty()) {
+      if (!options_.recount)
+        diagnostics_.Line(log_name_ + ": no state yet (" + state_name_ +
+                          "): the log is counted from its start");
+      return;
+    }
+    std::string why;
+    LogState read;
+    if (!ParseState(text, read, why)) {
+      if (!options_.recount)
+        Stop(kReadError, kStateRead, "read", state_name_,
+             "the log's state cannot be read: " + why +
+                 "; nothing counted. Run with --recount to count the log from its start, or "
+                 "--no-state");
+      return;
+    }
+    state_ = std::move(read);
+    found_ = true;
+  }
+
+  // Whether the list `record` names is now the one its replacement made.
+  bool ListIsNew(const JournalRecord& record) {
+    const DosResult<FileHandle> opened = files_.OpenRead(record.list_name);
+    if (!opened.ok()) return false;
+    const DosResult<FileId> id = disk_.IdentityOf(opened.value);
+    files_.Close(opened.value);
+    return id.ok() && id.value == record.new_list;
+  }
+
+  // What a stopped run left in the journal: each record but the last was followed by another,
+  // so its replacement took place; the last took place when its list is the one it made.
+  void Settle() {
+    DosResult<std::string> journal = disk_.ReadFile(journal_name_);
+    if (!journal.ok()) return;
+    const std::vector<JournalRecord> records = ParseJournal(journal.value);
+    int counted = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const JournalRecord& record = records[i];
+      if (i + 1 < records.size() || ListIsNew(record)) {
+        ++counted;
+        if (!record.pending) {
+          const CountedLine line{record.log, record.end};
+          if (std::find(state_.counted.begin(), state_.counted.end(), line) == state_.counted.end())
+            state_.counted.push_back(line);
+        }
+      }
+    }
+    settled_journal_ = true;
+    if (counted > 0 && !options_.recount)
+      diagnostics_.Line(
+          log_name_ + ": " + std::to_string(counted) + (counted == 1 ? " download" : " downloads") +
+          " counted by a run that stopped" +
+          (state_.last_run.empty() ? "" : " after " + state_.last_run) + ": not counted again");
+  }
+
+  void WriteState() {
+    const StateResult written = disk_.Replace(state_name_, FormatState(state_), &state_file_);
+    if (!written.ok())
+      Stop(written.error, kStateWrite, "write", state_name_,
+           "the log's state cannot be written (" + written.reason +
+               "); mend it, or run with --no-state");
+    if (settled_journal_ || journal_used_) {
+      const StateResult removed = disk_.Remove(journal_name_);
+      if (!removed.ok()) Stop(removed.error, kStateWrite, "erase", journal_name_, removed.reason);
+      settled_journal_ = journal_used_ = false;
+    }
+  }
+
+  void Finish(bool stopping) {
+    if (options_.dry_run) return;
+    state_.last_run = Now();
+    // Lines past the position that a stopped run counted are kept until the pass reaches them.
+    std::erase_if(state_.counted, [&](const CountedLine& c) {
+      return c.log == state_.log && c.end <= state_.position;
+    });
+    if (!stopping) {
+      WriteState();
+      return;
+    }
+    try {
+      WriteState();
+    } catch (const IoErrorStop& stop) {
+      // The stop under way is the one the run ends with; the journal settles the rest.
+      diagnostics_.Line(RuntimeErrorDiagnostic(stop));
+    }
+  }
+
+  // ---- The pass -------------------------------------------------------------------------------
+
+  // Handles one line of the log `log`; lines a stopped run counted are passed over in silence.
+  void Handle(const LogLine& line, const FileId& log) {
+    const CountedLine key{log, line.end};
+    auto done = std::find(state_.counted.begin(), state_.counted.end(), key);
+    if (done != state_.counted.end()) {
+      state_.counted.erase(done);
+      Advance(line);
+      return;
+    }
+    in_flight_ = JournalRecord{};
+    in_flight_->log = log;
+    in_flight_->end = line.end;
+    armed_ = false;
+    try {
+      pass_.CHECKLOGFILELINE(line.text, line.cut);
+    } catch (...) {
+      // Stopped inside the rewrite, after its record: the list tells whether it took place.
+      if (armed_ && ListIsNew(*in_flight_)) Advance(line);
+      in_flight_.reset();
+      throw;
+    }
+    in_flight_.reset();
+    Advance(line);
+  }
+
+  void Advance(const LogLine& line) {
+    state_.position = line.end;
+    ++state_.lines;
+    state_.after_cr = line.ended_in_cr;
+  }
+
+  void NoteReplacement(const std::string& list_name, FileHandle new_list) {
+    if (!in_flight_) return;
+    JournalRecord record = *in_flight_;
+    const DosResult<FileId> id = disk_.IdentityOf(new_list);
+    CheckIo(id.error, kJournalWrite);
+    record.new_list = id.value;
+    record.list_name = list_name;
+    const StateResult appended = disk_.Append(journal_name_, FormatJournalRecord(record));
+    if (!appended.ok())
+      Stop(appended.error, kJournalWrite, "write", journal_name_,
+           "the journal of the log's state cannot be written (" + appended.reason + ")");
+    journal_used_ = true;
+    *in_flight_ = record;
+    armed_ = true;
+  }
+
+  // Reads `file` (identity `id`) from its start, handling the lines past the state's position;
+  // `whole`: the log is finished, so its last line counts without a line end. Returns false when
+  // its first line is not the one the state knows (another log in a reused inode).
+  bool ReadLog(FileHandle file, const FileId& id, bool whole, bool check_first) {
+    LogReader reader(files_, file, kLogRead, kLogLineMax);
+    LogLine line;
+    bool first = true;
+    for (;;) {
+      CheckBreak();
+      if (!reader.Next(line)) break;
+      if (first) {
+        first = false;
+        if (check_first && state_.has_first_line &&
+            (!reader.has_first_line() || reader.first_line_digest() != state_.first_line_digest))
+          return false;
+        if (reader.has_first_line() && !state_.has_first_line && id == state_.log) {
+          state_.has_first_line = true;
+          state_.first_line_digest = reader.first_line_digest();
+        }
+      }
+      if (line.end <= state_.position) continue;
+      // The LF after a CR that ended the file when the last run read it.
+      if (state_.after_cr && line.start == state_.position && line.text.empty() &&
+          line.terminated && line.end == line.start + 1) {
+        state_.position = line.end;
+        state_.after_cr = false;
+        continue;
+      }
+      if (!line.terminated && !whole) {
+        state_.tail = line.cut ? line.text + " " : line.text;
+        diagnostics_.Line(log_name_ + ": its last line has no line end yet: a later run counts it");
+        return true;
+      }
+      state_.tail.reset();
+      Handle(line, id);
+    }
+    state_.tail.reset();
+    return true;
+  }
+
+  // The state now follows the log `id`, from its start.
+  void FollowNewLog(const FileId& id) {
+    const FileId old = state_.log;
+    std::erase_if(state_.counted, [&](const CountedLine& c) { return c.log == old; });
+    state_.log = id;
+    state_.position = 0;
+    state_.lines = 0;
+    state_.after_cr = false;
+    state_.has_first_line = false;
+    state_.first_line_digest = 0;
+    state_.tail.reset();
+  }
+
+  // The unterminated last line of a log that is gone, as the state kept it.
+  void CountKeptTail() {
+    if (!state_.tail) return;
+    LogLine line;
+    line.text = *state_.tail;
+    line.cut = line.text.size() > kLogLineMax;
+    if (line.cut) line.text.resize(kLogLineMax);
+    line.start = state_.position;
+    line.end = state_.position + state_.tail->size();
+    line.terminated = true;
+    Handle(line, state_.log);
+  }
+
+  void Pass(OwnedFile& log) {
+    pass_.before_replace = [this](const std::string& list_name, FileHandle new_list) {
+      NoteReplacement(list_name, new_list);
+    };
+    if (options_.dry_run) pass_.before_replace = nullptr;
+    const bool same = found_ && state_.log == log_id_;
+    std::uint64_t size = 0;
+    if (same) {
+      // A log shorter than what was handled of it is another one in the same file.
+      const DosResult<std::uint64_t> got = disk_.SizeOf(log.get());
+      size = got.ok() ? got.value : 0;
+    }
+    if (same && size >= state_.position) {
+      if (state_.position > 0)
+        diagnostics_.Line(log_name_ + ": going on after line " + std::to_string(state_.lines) +
+                          " (byte " + std::to_string(state_.position) + "), where the run of " +
+                          state_.last_run + " stopped");
+      if (ReadLog(log.get(), log_id_, false, true)) {
+        CheckIo(log.Close(), kLogClose);
+        return;
+      }
+      // Another log in the inode of the old one, which is gone: the kept last line, then the
+      // new log. Its first line has been read: the log is opened again from its start.
+      diagnostics_.Line(log_name_ + ": a new log in the place of the one of " + state_.last_run +
+                        " (its first line differs): counted from its start");
+      CountKeptTail();
+      FollowNewLog(log_id_);
+      CheckIo(log.Close(), kLogClose);
+      DosResult<FileHandle> again = files_.OpenTyped(log_name_);
+      CheckIo(again.error, kLogRead);
+      log.Reset(again.value);
+      ReadLog(log.get(), log_id_, false, false);
+      CheckIo(log.Close(), kLogClose);
+      return;
+    }
+    if (found_) FinishOldLog(same);
+    FollowNewLog(log_id_);
+    ReadLog(log.get(), log_id_, false, false);
+    CheckIo(log.Close(), kLogClose);
+  }
+
+  // The log the state follows is no longer under the log's name (rotated) or was cut short:
+  // what is left of it is read first, found by its identity in the log's directory.
+  void FinishOldLog(bool cut_short) {
+    const std::string found =
+        cut_short ? "" : disk_.FindInDirectory(disk_.DirectoryOf(real_log_), state_.log);
+    if (found.empty()) {
+      diagnostics_.Line(log_name_ + ": a new log; the one of " + state_.last_run +
+                        (cut_short ? " was cut short" : " is not in its directory any more") +
+                        " (" + std::to_string(state_.lines) +
+                        " lines of it handled): the new one is counted from its start");
+      CountKeptTail();
+      return;
+    }
+    diagnostics_.Line(log_name_ + ": a new log; the one of " + state_.last_run +
+                      " is finished first from line " + std::to_string(state_.lines + 1) + " of " +
+                      found);
+    DosResult<FileHandle> opened = files_.OpenTyped(found);
+    if (!opened.ok()) {
+      CountKeptTail();
+      return;
+    }
+    OwnedFile old(files_, opened.value);
+    if (!ReadLog(old.get(), state_.log, true, true)) CountKeptTail();
+    CheckIo(old.Close(), kLogClose);
+  }
+
+  LogPass& pass_;
+  DosFiles& files_;
+  StateDisk& disk_;
+  const std::string& log_name_;
+  const StateOptions& options_;
+  Diagnostics& diagnostics_;
+  FileId log_id_;
+  std::string real_log_;
+  std::string state_name_;
+  std::string journal_name_;
+  FileHandle state_file_ = -1;
+  LogState state_;
+  bool found_ = false;
+  bool settled_journal_ = false;
+  bool journal_used_ = false;
+  std::optional<JournalRecord> in_flight_;
+  bool armed_ = false;
+};
+
+}  // namespace
+
+std::string LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+void RunWithState(LogPass& pass, DosFiles& files, StateDisk& disk, FileHandle log,
+                  const std::string& log_name, const StateOptions& options,
+                  Diagnostics& diagnostics) {
+  StateRun run(pass, files, disk, log_name, options, diagnostics);
+  run.Run(log);
+}
+
+}  // namespace tik::tiklog
