@@ -315,9 +315,9 @@ class StateRun {
         }
       }
       if (line.end <= state_.position) continue;
-      // The LF after a CR that ended the file when the last run read it.
-      if (state_.after_cr && line.start == state_.position && line.text.empty() &&
-          line.terminated && line.end == line.start + 1) {
+      // The line handled last, ended by a CR at the end of the log then, with the LF that has
+      // been written after it since.
+      if (state_.after_cr && line.start < state_.position && line.end == state_.position + 1) {
         state_.position = line.end;
         state_.after_cr = false;
         continue;
