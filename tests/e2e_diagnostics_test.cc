@@ -53,7 +53,9 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        false,
        0,
        {"tiklog: drive E: is not mapped: set TIK_DRIVE_E to its directory",
-        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 directory not found"}},
+        "tiklog: E:\\TMP\\: unmapped drive (drive E: is not mapped): the download is not counted",
+        "tiklog: E:\\TMP\\: unmapped drive (drive E: is not mapped): the download is not counted",
+        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 unmapped drive"}},
       {"a TIK_DRIVE_X naming no directory, once",
        {"@/c/MAX/MAX.LOG", "0"},
        {dl + "D:\\UTIL\\A.ZIP", dl + "D:\\UTIL\\B.ZIP"},
@@ -64,7 +66,11 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        0,
        {"tiklog: TIK_DRIVE_D=@/nowhere names no directory (No such file or directory): set it to "
         "the directory of drive D:",
-        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 directory not found"}},
+        "tiklog: D:\\UTIL\\: drive root missing (the root of drive D: is no directory), at "
+        "@/nowhere: the download is not counted",
+        "tiklog: D:\\UTIL\\: drive root missing (the root of drive D: is no directory), at "
+        "@/nowhere: the download is not counted",
+        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 drive root missing"}},
       {"a name on the current drive while the current directory lies on no drive",
        {"C:\\MAX\\MAX.LOG", "0"},
        {dl + "\\FILE\\UTIL\\PKZ204G.EXE", dl + "C:\\FILE\\UTIL\\PKZ204G.EXE"},
@@ -78,6 +84,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        {"tiklog: \\FILE\\UTIL\\FILES.BAK is on the current drive, but the current directory @ lies "
         "on no mapped drive: start the run in the board's directory (cd, or WorkingDirectory= in "
         "systemd)",
+        "tiklog: \\FILE\\UTIL\\: no such directory (the current directory lies on no mapped "
+        "drive)",
         "tiklog: 1 download counted, 1 line raised; not counted: 1 directory not found"}},
       // A lone LF would end the line: the crash left other control bytes in it instead.
       {"a log line glued together by a crash, with control bytes in it, is no DOS name",
@@ -90,6 +98,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        0,
        {"tiklog: C:\\MAX\\FI^A^B+ 15 DEC 02:03:FILES.BAK is no DOS name (a \":\" that is no drive "
         "letter's): passed over as a path that does not exist",
+        "tiklog: C:\\MAX\\FI^A^B+ 15 DEC 02:03:: no such directory (no DOS name: a \":\" that is "
+        "no drive letter's)",
         "tiklog: 0 downloads counted, 0 lines raised; not counted: 1 directory not found"}},
       {"a log that is not there",
        {"C:\\MAX\\OLD.LOG", "0"},

@@ -170,6 +170,8 @@ run_board() {
     "$tiklog" --no-state 'C:\MAX\MAX.LOG' 0
     echo "exit $?"
   ) >"$copy.console" 2>&1
+  # Standard error names host paths, which differ between the two copies.
+  sed -i "s|$copy|BOARD|g" "$copy.console"
 }
 run_board "$installed_tiklog" "$installed_tikflip" "$scratch/installed"
 run_board "$built_tiklog" "$built_tikflip" "$scratch/built"

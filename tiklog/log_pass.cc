@@ -48,7 +48,42 @@ std::string LogTally::Summary() const {
   reason(no_list, "no FILES.BBS");
   reason(too_long, "path too long");
   reason(no_name, "no file name");
+  std::string pending;
+  for (const auto& [why, n] : setup) {
+    if (setup_pending) {
+      pending += (pending.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+    } else {
+      reason(n, why.c_str());
+    }
+  }
+  if (!pending.empty()) text += "pending: " + pending + "; ";
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
+}
+
+LineOutcome LogPass::DirectoryUnusable(int code, const std::string& path,
+                                       const std::string& backup_name) {
+  const IoFailure failure = TakeIoFailure(code);
+  setup_failure_ = ClassifySetupFailure(code, failure);
+  // The console says what it always said; a retry of a pending download says it only when
+  // another run held the directory past the wait.
+  if (!retrying_ || setup_failure_.key == "lock-wait")
+    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
+  std::string host = failure.host_path;
+  if (host.empty()) host = files_.Look(backup_name).host_path;
+  std::string told =
+      (path.empty() ? std::string("the current directory") : path) + ": " + setup_failure_.words;
+  if (!failure.reason.empty() && failure.reason != setup_failure_.words)
+    told += " (" + failure.reason + ")";
+  if (!host.empty()) told += ", at " + host;
+  if (setup_failure_.pending) {
+    told += tally_.setup_pending ? ": the download stays pending until a run can count it"
+                                 : ": the download is not counted";
+    ++tally_.setup[setup_failure_.words];
+  } else {
+    ++tally_.no_directory;
+  }
+  diagnostics_.Line(told);
+  return LineOutcome::kNoDirectory;
 }
 
 void LogPass::Run(FileHandle log) {
@@ -77,19 +112,11 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   const std::string list_name = path + "FILES.BBS";
 
   // From the test file to the backup's erase, no other run works in this directory.
-  DirectoryLock lock(files_, waits_, backup_name, path);
-  if (lock.error() != kOk) {
-    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
-    ++tally_.no_directory;
-    return LineOutcome::kNoDirectory;
-  }
+  DirectoryLock lock(files_, waits_, backup_name, path, wait_seconds_);
+  if (lock.error() != kOk) return DirectoryUnusable(lock.error(), path, backup_name);
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);
-  if (!test.ok()) {
-    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
-    ++tally_.no_directory;
-    return LineOutcome::kNoDirectory;
-  }
+  if (!test.ok()) return DirectoryUnusable(test.error, path, backup_name);
   CheckIo(files_.Close(test.value), kTestClose);
   CheckIo(files_.Erase(backup_name), kTestErase);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "common/text/toolkit.h"
 #include "tiklog/log_line.h"
 #include "tiklog/log_reader.h"
+#include "tiklog/setup_failure.h"
 
 namespace tik::tiklog {
 
@@ -26,11 +28,34 @@ constexpr CodeAddress kLogIdentity{0x0003, 0x00A4};
 constexpr CodeAddress kLogRead{0x0002, 0x0041};
 constexpr CodeAddress kLogClose{0x0002, 0x0058};
 
+// How long a download may stay pending, counted from the run that first left it so.
+constexpr long kPendingDays = 31;
+
 [[noreturn]] void Stop(int code, CodeAddress at, const char* operation, const std::string& name,
                        const std::string& reason) {
   IoFailure failure{code, operation, name, name};
   failure.reason = reason;
   throw IoErrorStop{code, at, std::move(failure)};
+}
+
+// Days since 1970-01-01 of "YYYY-MM-DD" (the proleptic Gregorian calendar).
+long DayNumber(const std::string& date) {
+  long y = std::stol(date.substr(0, 4));
+  const long m = std::stol(date.substr(5, 2));
+  const long d = std::stol(date.substr(8, 2));
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool IsDate(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
 }
 
 std::string LeafOf(const std::string& name) {
@@ -198,6 +223,7 @@ class StateRun {
       const JournalRecord& record = records[i];
       if (i + 1 < records.size() || ListIsNew(record)) {
         ++counted;
+        if (record.pending) DropPending(record.pending_id);
         if (!record.pending) {
           const CountedLine line{record.log, record.end};
           if (std::find(state_.counted.begin(), state_.counted.end(), line) == state_.counted.end())
@@ -260,8 +286,9 @@ class StateRun {
     in_flight_->log = log;
     in_flight_->end = line.end;
     armed_ = false;
+    LineOutcome outcome;
     try {
-      pass_.CHECKLOGFILELINE(line.text, line.cut);
+      outcome = pass_.CHECKLOGFILELINE(line.text, line.cut);
     } catch (...) {
       // Stopped inside the rewrite, after its record: the list tells whether it took place.
       if (armed_ && ListIsNew(*in_flight_)) Advance(line);
@@ -269,7 +296,68 @@ class StateRun {
       throw;
     }
     in_flight_.reset();
+    if (outcome == LineOutcome::kNoDirectory && pass_.setup_failure().pending) {
+      PendingDownload pending;
+      pending.id = state_.next_pending_id++;
+      pending.since = Today();
+      pending.reason = pass_.setup_failure().key;
+      pending.line = line.text;
+      state_.pending.push_back(std::move(pending));
+    }
     Advance(line);
+  }
+
+  std::string Today() const {
+    const char* told = std::getenv("TIK_TODAY");
+    if (told != nullptr && IsDate(told)) return told;
+    return Now().substr(0, 10);
+  }
+
+  // Pending downloads that waited 31 days since the run that first left them pending are given up.
+  void ExpirePending() {
+    const long today = DayNumber(Today());
+    std::erase_if(state_.pending, [&](const PendingDownload& p) {
+      if (today - DayNumber(p.since) < kPendingDays) return false;
+      diagnostics_.Line(log_name_ + ": a download pending since " + p.since + " (" +
+                        WordsOfReason(p.reason) + ") is given up after " +
+                        std::to_string(kPendingDays) + " days: " + EscapeText(p.line));
+      return true;
+    });
+  }
+
+  // Each pending download again, in log order: counted or passed over for good, it leaves the
+  // state; kept from being counted by the setup still, it stays.
+  void RetryPending() {
+    const std::vector<PendingDownload> pending = state_.pending;
+    for (const PendingDownload& p : pending) {
+      CheckBreak();
+      in_flight_ = JournalRecord{};
+      in_flight_->pending = true;
+      in_flight_->pending_id = p.id;
+      armed_ = false;
+      pass_.set_retrying(true);
+      LineOutcome outcome;
+      try {
+        outcome = pass_.CHECKLOGFILELINE(p.line, false);
+      } catch (...) {
+        pass_.set_retrying(false);
+        if (armed_ && ListIsNew(*in_flight_)) DropPending(p.id);
+        in_flight_.reset();
+        throw;
+      }
+      pass_.set_retrying(false);
+      in_flight_.reset();
+      if (outcome == LineOutcome::kNoDirectory && pass_.setup_failure().pending) {
+        for (PendingDownload& kept : state_.pending)
+          if (kept.id == p.id) kept.reason = pass_.setup_failure().key;
+      } else {
+        DropPending(p.id);
+      }
+    }
+  }
+
+  void DropPending(std::uint64_t id) {
+    std::erase_if(state_.pending, [&](const PendingDownload& p) { return p.id == id; });
   }
 
   void Advance(const LogLine& line) {
@@ -365,6 +453,9 @@ class StateRun {
       NoteReplacement(list_name, new_list);
     };
     if (options_.dry_run) pass_.before_replace = nullptr;
+    pass_.set_keep_pending(true);
+    ExpirePending();
+    RetryPending();
     const bool same = found_ && state_.log == log_id_;
     std::uint64_t size = 0;
     if (same) {

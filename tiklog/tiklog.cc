@@ -81,6 +81,7 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
   DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
   Settings settings;
   LogPass pass(disk, console, settings, diagnostics);
+  pass.set_wait_seconds(state_options.wait_seconds);
   bool began = false;
   const int code = RunProgram(
       console,

@@ -1,5 +1,7 @@
 #include "common/dos/directory_lock.h"
 
+#include <chrono>
+
 #include "common/dos/stop_request.h"
 
 namespace tik {
@@ -11,14 +13,17 @@ void WaitNotices::Waiting(const std::string& shown) {
 }
 
 DirectoryLock::DirectoryLock(DosFiles& files, WaitNotices& notices, const std::string& list_name,
-                             const std::string& shown)
+                             const std::string& shown, int wait_seconds)
     : files_(files) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wait_seconds);
   DosResult<FileHandle> lock = files_.LockDirectoryOf(list_name, false);
-  if (lock.error == kLockViolation) {
+  if (lock.error == kLockViolation && wait_seconds != 0) {
     notices.Waiting(shown);
     // A signal ends each wait early, so that a stop asked for meanwhile is seen here.
     do {
       CheckBreak();
+      if (wait_seconds > 0 && Clock::now() >= deadline) break;
       lock = files_.LockDirectoryOf(list_name, true);
     } while (lock.error == kLockViolation);
     // The other run may have let go just as the stop came: the stop wins.

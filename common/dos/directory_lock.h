@@ -27,16 +27,18 @@ class WaitNotices {
 class DirectoryLock {
  public:
   // Locks the directory holding `list_name`. When another run holds it, tells `notices` that
-  // this run waits for `shown`, then waits. A stop asked for during the wait ends it with
-  // `BreakStop`, nothing touched and no lock held.
+  // this run waits for `shown`, then waits: without end while `wait_seconds` is below 0, else
+  // that many seconds at most (0: not at all), after which `error` is 33. A stop asked for
+  // during the wait ends it with `BreakStop`, nothing touched and no lock held.
   DirectoryLock(DosFiles& files, WaitNotices& notices, const std::string& list_name,
-                const std::string& shown);
+                const std::string& shown, int wait_seconds = -1);
   // Lets go of the lock; passive, as a close.
   ~DirectoryLock();
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
 
-  // kOk while held; else why the directory could not be locked (3: it does not exist).
+  // kOk while held; else why the directory could not be locked (3: it does not exist; 33:
+  // another run held it past the wait).
   int error() const { return error_; }
 
  private:
