@@ -440,3 +440,130 @@ TEST(LogStatePowerCutTest, EveryDownloadIsCountedOnceOverARerunWithAState) {
 
 }  // namespace
 }  // namespace tik::tiklog
+
+namespace tik::tiklog {
+namespace {
+
+// A download the setup kept from being counted: pending in the state, counted by the first run
+// after the setup is mended, once, whatever happened to the log in between. The first create of
+// a run without a state makes the state: the second is the directory's test file.
+TEST(LogStatePendingTest, ASetupFailureIsCountedOnceItIsMended) {
+  const struct {
+    const char* what;
+    std::function<void(FakeDosFiles&)> break_setup;
+    std::vector<std::string> options;
+    const char* told;  // the first run's standard error
+    std::function<void(FakeDosFiles&)> mend;
+    bool rotate;  // the log is rotated between the runs, a new download in the new one
+  } rows[] = {
+      {"permission denied",
+       [](FakeDosFiles& d) { d.FailCall(DosOp::kCreate, 2, kAccessDenied); },
+       {},
+       "permission denied",
+       [](FakeDosFiles&) {},
+       false},
+      {"a read-only FILES.BAK left behind",
+       [](FakeDosFiles& d) { d.AddFile("D:\\UPLOAD\\FILES.BAK", "", true); },
+       {},
+       "stays pending",
+       [](FakeDosFiles& d) { d.Remove("D:\\UPLOAD\\FILES.BAK"); },
+       true},
+      {"too many open files",
+       [](FakeDosFiles& d) { d.FailCall(DosOp::kCreate, 2, kTooManyOpenFiles); },
+       {},
+       "too many open files",
+       [](FakeDosFiles&) {},
+       true},
+      {"no space",
+       [](FakeDosFiles& d) { d.FailCall(DosOp::kCreate, 2, kWriteError); },
+       {},
+       "no space",
+       [](FakeDosFiles&) {},
+       false},
+      {"an I/O error on the directory",
+       [](FakeDosFiles& d) { d.FailCall(DosOp::kLock, 1, 162); },
+       {},
+       "I/O error",
+       [](FakeDosFiles&) {},
+       true},
+      {"another run holding the directory past --wait=0",
+       [](FakeDosFiles& d) { d.FailCall(DosOp::kLock, 1, kLockViolation); },
+       {"--wait=0"},
+       "lock wait over",
+       [](FakeDosFiles&) {},
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    FakeDosFiles disk;
+    Board(disk, Download("A.ZIP"));
+    row.break_setup(disk);
+    const RunResult first = RunOn(disk, row.options);
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_EQ(Counts(disk), "A0 B0 C0");
+    EXPECT_TRUE(Told(first, row.told)) << ::testing::PrintToString(first.errors);
+    EXPECT_TRUE(Told(first, "pending: 1 ")) << ::testing::PrintToString(first.errors);
+    EXPECT_NE(disk.Content(kState).value_or("").find("\npending 1 "), std::string::npos);
+    row.mend(disk);
+    if (row.rotate) {
+      disk.MoveFile(kLog, "D:\\LOG\\MAX.001");
+      disk.AddFile(kLog, Download("B.ZIP"));
+    }
+    const RunResult second = RunOn(disk);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_EQ(Counts(disk), row.rotate ? "A1 B1 C0" : "A1 B0 C0");
+    EXPECT_EQ(disk.Content(kState).value_or("").find("\npending "), std::string::npos);
+    EXPECT_EQ(RunOn(disk).searched, 0);
+    EXPECT_EQ(Counts(disk), row.rotate ? "A1 B1 C0" : "A1 B0 C0");
+  }
+}
+
+TEST(LogStatePendingTest, APendingDownloadLeavesWithAFinalOutcomeOrAfterItsDays) {
+  // Still pending: told on standard error only, nothing on the console.
+  FakeDosFiles disk;
+  Board(disk, Download("A.ZIP"));
+  disk.AddFile("D:\\UPLOAD\\FILES.BAK", "", true);
+  ::setenv("TIK_TODAY", "2026-12-01", 1);
+  RunOn(disk);
+  FakeStateDisk state(disk);
+  CapturedConsole console;
+  tik::CapturedDiagnostics diagnostics;
+  EXPECT_EQ(RunTiklog({kLog, "0"}, disk, console, diagnostics, &state), 0);
+  EXPECT_EQ(console.text().find("Directory path"), std::string::npos) << console.text();
+  EXPECT_NE(disk.Content(kState).value_or("").find("pending 1 2026-12-01 "), std::string::npos);
+  // The 31st day after the run that first left it pending: given up, and told.
+  ::setenv("TIK_TODAY", "2027-01-01", 1);
+  const RunResult expired = RunOn(disk);
+  EXPECT_TRUE(Told(expired, "given up after 31 days")) << ::testing::PrintToString(expired.errors);
+  EXPECT_EQ(disk.Content(kState).value_or("").find("\npending "), std::string::npos);
+  ::unsetenv("TIK_TODAY");
+
+  // A list that is gone by the retry is a final outcome: the download leaves the state.
+  FakeDosFiles gone;
+  Board(gone, Download("A.ZIP"));
+  gone.FailCall(DosOp::kCreate, 2, kAccessDenied);
+  RunOn(gone);
+  gone.Remove(kList);
+  RunOn(gone);
+  EXPECT_EQ(gone.Content(kState).value_or("").find("\npending "), std::string::npos);
+  // A directory that does not exist is no setup to mend: never pending.
+  FakeDosFiles missing;
+  missing.AddDirectory("D:\\LOG");
+  missing.AddFile(kLog, Download("A.ZIP"));
+  const RunResult run = RunOn(missing);
+  EXPECT_TRUE(Told(run, "no such directory")) << ::testing::PrintToString(run.errors);
+  EXPECT_EQ(missing.Content(kState).value_or("").find("\npending "), std::string::npos);
+}
+
+TEST(LogStatePowerCutTest, APendingDownloadIsCountedOnceAfterACutAnywhereInItsRetry) {
+  PowerCutEverywhere(
+      [](FakeDosFiles& d) {
+        d.FailCall(DosOp::kCreate, 2, kAccessDenied);  // the first makes the state
+        RunOn(d);
+        d.FailCall(DosOp::kCreate, 0, kOk);
+      },
+      [](FakeDosFiles&) {}, "A2 B1 C0");
+}
+
+}  // namespace
+}  // namespace tik::tiklog
