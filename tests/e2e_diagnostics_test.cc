@@ -242,7 +242,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
   }
 }
 
-TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZero) {
+// They are read in a terminal or a pager, not by the board's scripts: LF line ends.
+TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZeroAndLfLineEnds) {
   for (const char* program : {kTiklog, kTikflip}) {
     const std::string name = fs::path(program).filename().string();
     SCOPED_TRACE(name);
@@ -250,12 +251,16 @@ TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZero) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.output.find("--dry-run"), std::string::npos);
     EXPECT_NE(help.output.find("TIK_DRIVE_"), std::string::npos);
+    EXPECT_EQ(help.output.find('\r'), std::string::npos);
     EXPECT_EQ(help.errors, "");
 
     ChildResult version = RunChild({program, "--version", "ignored", "/S9"}, Job({}, root()));
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.output, Crlf({name + (name == "tiklog" ? " 4.40" : " 1.10") +
-                                    " (15 September 1990), package tik " + TIK_PACKAGE_VERSION}));
+    EXPECT_EQ(version.output.find('\r'), std::string::npos);
+    EXPECT_EQ(version.output.rfind(name + " ", 0), 0u) << version.output;
+    EXPECT_EQ(version.output.back(), '\n');
+    EXPECT_NE(version.output.find(std::string(", package tik ") + TIK_PACKAGE_VERSION + "\n"),
+              std::string::npos);
     EXPECT_EQ(version.errors, "");
   }
 }

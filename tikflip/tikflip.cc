@@ -17,7 +17,7 @@ int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console&
         PrintBanner(console);
         INSTRUCTIONS(console);
       },
-      [&] { PrintHelp(console); },
+      [](Console& out) { PrintHelp(out); },
       VersionLine,
   };
   if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;

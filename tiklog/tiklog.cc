@@ -68,7 +68,7 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
         PrintBanner(console);
         INSTRUCTIONS(console);
       },
-      [&] { PrintHelp(console); },
+      [](Console& out) { PrintHelp(out); },
       VersionLine,
   };
   if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;

@@ -2,9 +2,9 @@
 
 #include "common/dos/directory_lock.h"
 #include "common/dos/owned_file.h"
+#include "common/dos/text_file.h"
 #include "common/run/program.h"
 #include "common/text/text.h"
-#include "common/dos/text_file.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/ranking.h"
@@ -111,7 +111,7 @@ int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& 
         PrintBanner(console);
         ShowUsage(console);
       },
-      [&] { PrintHelp(console); },
+      [](Console& out) { PrintHelp(out); },
       VersionLine,
   };
   if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;

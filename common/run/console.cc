@@ -12,9 +12,17 @@ constexpr CodeAddress kConsoleWrite{0x0001, 0x0112};
 }  // namespace
 
 void StdoutConsole::WriteLine(std::string_view line) {
+  Write(line, "\r\n");
+}
+
+void StdoutConsole::WriteLfLine(std::string_view line) {
+  Write(line, "\n");
+}
+
+void StdoutConsole::Write(std::string_view line, std::string_view end) {
   std::string out;
   out.reserve(line.size() + 2);
-  out.append(line).append("\r\n");
+  out.append(line).append(end);
   std::size_t done = 0;
   while (done < out.size()) {
     ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);

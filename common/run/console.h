@@ -13,6 +13,19 @@ class Console {
   virtual ~Console() = default;
   // Writes `line` and CR LF. A failing write stops the program with the input/output error stop.
   virtual void WriteLine(std::string_view line) = 0;
+  // Writes `line` and LF alone: for what is no part of the board's console (--help, --version),
+  // read in a terminal or a pager. By default as `WriteLine`.
+  virtual void WriteLfLine(std::string_view line) { WriteLine(line); }
+};
+
+// A console whose every line is written with `WriteLfLine` of `to`.
+class LfConsole : public Console {
+ public:
+  explicit LfConsole(Console& to) : to_(to) {}
+  void WriteLine(std::string_view line) override { to_.WriteLfLine(line); }
+
+ private:
+  Console& to_;
 };
 
 // Standard output, flushed line by line so that a sysop watching a long run sees each event as
@@ -20,12 +33,17 @@ class Console {
 class StdoutConsole : public Console {
  public:
   void WriteLine(std::string_view line) override;
+  void WriteLfLine(std::string_view line) override;
+
+ private:
+  void Write(std::string_view line, std::string_view end);
 };
 
 // Keeps everything written, for tests and tools that look at the console afterwards.
 class CapturedConsole : public Console {
  public:
   void WriteLine(std::string_view line) override;
+  void WriteLfLine(std::string_view line) override { text_.append(line).append("\n"); }
   const std::string& text() const { return text_; }
 
  private:

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "common/dos/owned_file.h"
-#include "common/text/text.h"
 #include "common/dos/text_file.h"
+#include "common/text/text.h"
 
 namespace tik {
 
@@ -164,10 +164,14 @@ std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts
                      " --help lists them)");
     return RunProgram(console, texts.usage, diagnostics);
   }
-  if (options.help) return RunProgram(console, texts.help, diagnostics);
+  // Read in a terminal or a pager, not by the board's scripts: LF line ends.
+  LfConsole lines(console);
+  if (options.help)
+    return RunProgram(
+        lines, [&] { texts.help(lines); }, diagnostics);
   if (options.version)
     return RunProgram(
-        console, [&] { console.WriteLine(texts.version()); }, diagnostics);
+        lines, [&] { lines.WriteLine(texts.version()); }, diagnostics);
   return std::nullopt;
 }
 

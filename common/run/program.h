@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_error.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/stop_request.h"
+#include "common/run/console.h"
 
 namespace tik {
 
@@ -43,7 +43,7 @@ std::string SummaryHead(int exit_code, bool dry_run);
 struct ProgramTexts {
   const char* name;                      // "tiklog", as the unknown-option message names it
   std::function<void()> usage;           // the banner, then the usage text (throws `UsageStop`)
-  std::function<void()> help;            // `--help`
+  std::function<void(Console&)> help;    // `--help`, written to the console it is given
   std::function<std::string()> version;  // `--version`'s line
 };
 
