@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "common/run/console.h"
 #include "common/dos/directory_lock.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/text_file.h"
+#include "common/run/console.h"
 
 namespace tik::tikflip {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files_posix.h"
+#include "common/run/console.h"
 #include "common/run/program.h"
 #include "tikflip/tikflip.h"
 

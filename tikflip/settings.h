@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
+#include "common/run/console.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tikflip {

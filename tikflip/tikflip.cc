@@ -32,7 +32,7 @@ int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console&
       [&] {
         const FileHandle area_file = StartUp(dos_params, disk, console, settings, diagnostics);
         began = true;
-        ScanAreas(area_file, disk, console, settings, &tally, diagnostics);
+        ScanAreas(area_file, disk, console, settings, &tally, diagnostics, options.wait_seconds);
       },
       diagnostics);
   if (began) {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
+#include "common/run/console.h"
 
 namespace tik::tikflip {
 

@@ -112,7 +112,7 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   const std::string list_name = path + "FILES.BBS";
 
   // From the test file to the backup's erase, no other run works in this directory.
-  DirectoryLock lock(files_, waits_, backup_name, path, wait_seconds_);
+  DirectoryLock lock(files_, waits_, backup_name, path);
   if (lock.error() != kOk) return DirectoryUnusable(lock.error(), path, backup_name);
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);

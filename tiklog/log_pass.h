@@ -79,7 +79,7 @@ class LogPass {
   void set_retrying(bool retrying) { retrying_ = retrying; }
   void set_keep_pending(bool keep) { tally_.setup_pending = keep; }
   // How long another run's hold on a directory is waited for (--wait; below 0: without end).
-  void set_wait_seconds(int seconds) { wait_seconds_ = seconds; }
+  void set_wait_seconds(int seconds) { waits_.set_wait_seconds(seconds); }
 
  private:
   DosFiles& files_;
@@ -93,7 +93,6 @@ class LogPass {
   Diagnostics& diagnostics_;
   SetupFailure setup_failure_;
   bool retrying_ = false;
-  int wait_seconds_ = -1;
   // Lent to every rewrite of the run, so that each reuses the last one's buffers.
   TextBuffers list_buffers_;
 };

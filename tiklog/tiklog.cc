@@ -30,16 +30,6 @@ bool TakeStateOptions(std::vector<std::string>& params, StateOptions& state,
         diagnostics.Line("--state= names no file");
         wrong = true;
       }
-    } else if (param.rfind("--wait=", 0) == 0) {
-      const std::string seconds = param.substr(7);
-      const bool digits = !seconds.empty() && seconds.size() <= 7 &&
-                          seconds.find_first_not_of("0123456789") == std::string::npos;
-      if (!digits) {
-        diagnostics.Line(param + ": the wait is a number of seconds (0: do not wait)");
-        wrong = true;
-      } else {
-        state.wait_seconds = std::stoi(seconds);
-      }
     } else {
       rest.push_back(std::move(param));
     }
@@ -74,6 +64,7 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
   if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
   if (wrong_state_options) return RunProgram(console, texts.usage, diagnostics);
   state_options.dry_run = options.dry_run;
+  state_options.wait_seconds = options.wait_seconds;
   state_options.usage = [&] { INSTRUCTIONS(console); };
   const bool with_state = state_disk != nullptr && state_options.use_state;
 
@@ -81,7 +72,7 @@ int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& 
   DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
   Settings settings;
   LogPass pass(disk, console, settings, diagnostics);
-  pass.set_wait_seconds(state_options.wait_seconds);
+  pass.set_wait_seconds(options.wait_seconds);
   bool began = false;
   const int code = RunProgram(
       console,

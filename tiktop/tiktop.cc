@@ -52,6 +52,12 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   const DirectoryLock lock(files, notices, list_name, area.path);
   DosResult<FileHandle> list{-1, lock.error()};
   if (lock.error() == kOk) list = files.OpenRead(list_name);
+  if (lock.error() == kLockViolation) {
+    diagnostics.Line("area " + area.title + ": another run held " + area.path +
+                     " past the wait (--wait=" + std::to_string(notices.wait_seconds()) +
+                     "); passed over");
+    return false;
+  }
   if (!list.ok()) {
     diagnostics.Line("area " + area.title + ": no list " + list_name + "; passed over");
     return false;
@@ -122,7 +128,7 @@ int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& 
         const Settings settings = StartUp(dos_params, console, diagnostics);
         const std::vector<Area> areas = ReadAreas(settings, files, console, diagnostics);
         TopEntries top(static_cast<std::size_t>(settings.entries));
-        WaitNotices notices(diagnostics);
+        WaitNotices notices(diagnostics, options.wait_seconds);
         std::vector<std::string> titles;
         std::size_t read = 0;
         for (std::size_t i = 0; i < areas.size(); ++i) {

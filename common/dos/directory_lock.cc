@@ -13,8 +13,9 @@ void WaitNotices::Waiting(const std::string& shown) {
 }
 
 DirectoryLock::DirectoryLock(DosFiles& files, WaitNotices& notices, const std::string& list_name,
-                             const std::string& shown, int wait_seconds)
+                             const std::string& shown)
     : files_(files) {
+  const int wait_seconds = notices.wait_seconds();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(wait_seconds);
   DosResult<FileHandle> lock = files_.LockDirectoryOf(list_name, false);

@@ -63,6 +63,9 @@ LongOptions TakeLongOptions(std::vector<std::string>& params) {
       options.version = true;
     } else if (param == "--dry-run") {
       options.dry_run = true;
+    } else if (param.rfind("--wait=", 0) == 0 && param.size() > 7 && param.size() <= 13 &&
+               param.find_first_not_of("0123456789", 7) == std::string::npos) {
+      options.wait_seconds = std::stoi(param.substr(7));
     } else {
       options.unknown.push_back(std::move(param));
     }

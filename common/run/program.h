@@ -23,12 +23,17 @@ namespace tik {
 // passed; they are joined with blanks first, so a tab inside one word still separates.
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& args);
 
+inline constexpr int kDefaultWaitSeconds = 600;
+
 // The options of this version, which begin with "--" and are no parameters of the DOS command
 // line.
 struct LongOptions {
   bool help = false;
   bool version = false;
   bool dry_run = false;
+  // --wait=SECONDS: how long a directory (or, for tiklog, the log's state) that another run holds
+  // is waited for; 0 not at all.
+  int wait_seconds = kDefaultWaitSeconds;
   std::vector<std::string> unknown;  // every other word beginning with "--", in order
 };
 
