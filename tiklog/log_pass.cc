@@ -149,11 +149,26 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   OwnedFile old_list(files_, opened.value);
   console_.WriteLine(Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS"));
   job.old_list = old_list.Release();
+  auto tally_replaced = [&] {
+    tally_.lines_raised += raised;
+    ++(raised > 0 ? tally_.counted : tally_.not_in_list);
+  };
+  bool backed_up = false;
+  try {
+    backed_up = RewriteList(files_, job, kRewriteSites);
+  } catch (const IoErrorStop& stop) {
+    // Stopped after the new list took its name: the summary counts it as raised.
+    const bool replaced = (stop.at.segment == kRewriteSites.sync_directory.segment &&
+                           stop.at.offset == kRewriteSites.sync_directory.offset) ||
+                          (stop.at.segment == kRewriteSites.close_old.segment &&
+                           stop.at.offset == kRewriteSites.close_old.offset);
+    if (replaced) tally_replaced();
+    throw;
+  }
+  tally_replaced();
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
-  if (RewriteList(files_, job, kRewriteSites)) CheckIo(files_.Erase(backup_name), kBackupErase);
-  tally_.lines_raised += raised;
-  ++(raised > 0 ? tally_.counted : tally_.not_in_list);
+  if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
   return LineOutcome::kReplaced;
 }
 
