@@ -46,7 +46,7 @@ class Tools:
             return
         if not (self.build / "CMakeCache.txt").exists():
             subprocess.run(["cmake", "-S", str(SOURCE), "-B", str(self.build), "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True)
+                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DTIK_BENCH=ON"], check=True)
         subprocess.run(["cmake", "--build", str(self.build), "--target", "tiklog", "tikflip",
                         "tiktop", "make_board", "io_floor", "listing_count", "measure"], check=True)
 

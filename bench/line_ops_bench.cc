@@ -14,7 +14,8 @@
 #include "common/run/console.h"
 #include "common/run/list_rewrite.h"
 #include "common/dos/text_file.h"
-#include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
 
@@ -154,7 +155,7 @@ BENCHMARK(BM_IncrementEndOfLine);
 void BM_FIXLINE(benchmark::State& state) {
   std::vector<std::string> entries;
   for (const std::string& line : Lines(List10k()))
-    if (tikflip::IsFileEntry(line)) entries.push_back(line);
+    if (IsFileEntry(line)) entries.push_back(line);
   for (auto _ : state) {
     for (const std::string& original : entries) {
       std::string line = original;
@@ -215,9 +216,9 @@ void BM_Rewrite(benchmark::State& state) {
     job.buffers = &buffers;
     if (flip) {
       job.fix = [](std::string& line) {
-        if (tikflip::IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
+        if (IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
       };
-      job.may_change = tikflip::IsFileEntry;
+      job.may_change = IsFileEntry;
       job.may_change_first = FirstBytes::AllBut(" -\r\n");
     } else {
       job.fix = [&](std::string& line) {

@@ -11,7 +11,6 @@
 
 #include "common/run/console.h"
 #include "common/dos/dos_files_posix.h"
-#include "common/run/program.h"
 #include "tiklog/tiklog.h"
 
 namespace {
@@ -30,8 +29,8 @@ class CountingConsole : public tik::Console {
 int main(int argc, char** argv) {
   tik::PosixDosFiles files;
   CountingConsole console;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  int code = tik::tiklog::RunTiklog(tik::SplitCommandLine(args), files, console);
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  int code = tik::tiklog::RunTiklog(words, files, console);
   std::printf("exit %d, console lines %ld, directory listings %d\n", code, console.lines(),
               files.listings_read());
   return code;

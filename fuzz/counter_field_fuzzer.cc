@@ -10,6 +10,8 @@
 
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 #include "fuzz/require.h"
 
 namespace tik::fuzzing {

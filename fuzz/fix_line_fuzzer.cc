@@ -10,6 +10,8 @@
 
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 #include "fuzz/require.h"
 #include "tikflip/fix_line.h"
 
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider in(data, size);
   const std::string_view pair = fuzzing::kPairs[in.ConsumeIntegralInRange<int>(0, 3)];
   const std::string line = in.ConsumeRemainingBytesAsString();
-  if (!tikflip::IsFileEntry(line)) return 0;
+  if (!IsFileEntry(line)) return 0;
   fuzzing::CheckEntry(line, pair);
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "common/text/toolkit.h"
+#include "counterfield/log_line.h"
 #include "fuzz/require.h"
-#include "tiklog/log_line.h"
 
 namespace tik::fuzzing {
 namespace {
@@ -24,7 +24,7 @@ std::size_t Where(std::string_view line, std::string_view marker) {
 }
 
 void CheckLine(std::string_view line, bool include_display) {
-  const tiklog::LoggedFile got = tiklog::ReadLogLine(line, include_display);
+  const LoggedFile got = ReadLogLine(line, include_display);
   const std::size_t dl = Where(line, " DL-");
   const std::size_t display =
       include_display ? Where(line, "MAX  Display") + Where(line, "OPUS Display") : 0;
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tik::fuzzing::CheckLine(line, true);
   tik::fuzzing::CheckLine(line, false);
   // The pass hands over at most the line's first 128 characters.
-  tik::fuzzing::CheckLine(line.substr(0, tik::tiklog::kLogLineMax), true);
+  tik::fuzzing::CheckLine(line.substr(0, tik::kLogLineMax), true);
   return 0;
 }

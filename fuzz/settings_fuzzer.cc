@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/run/console.h"
-#include "common/dos/dos_error.h"
 #include "common/run/program.h"
 #include "common/text/toolkit.h"
 #include "fuzz/require.h"
@@ -63,7 +62,6 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
   testing::FakeDosFiles disk;
   disk.set_open_any_name(log_exists);
   CapturedConsole console;
-  tiklog::Settings settings;
   const std::size_t n = params.size();
   bool usage = n < 1 || n > 4 || params[0].size() > 64 || !log_exists;
   std::string_view pair = "<>";
@@ -72,9 +70,8 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
     pair = StylePair(params[i]);
     usage = pair.empty();
   }
-  try {
-    tiklog::StartUp(params, disk, console, settings);
-  } catch (const UsageStop&) {
+  const StartUpOutcome<tiklog::Settings> started = tiklog::StartUp(params, disk, console);
+  if (!started) {
     Require(usage, "tiklog shows the usage text only for an unusable command line");
     Require(disk.calls_of(DosOp::kOpenRead) <= 1, "tiklog opens at most the log");
     Require((n >= 1 && n <= 4 && params[0].size() <= 64) || disk.calls_of(DosOp::kOpenRead) == 0,
@@ -83,6 +80,7 @@ void CheckTiklog(const std::vector<std::string>& params, bool log_exists) {
   }
   Require(!usage, "tiklog refuses an unusable command line");
   Require(disk.calls_of(DosOp::kOpenRead) == 1, "tiklog opens the log once");
+  const tiklog::Settings& settings = started->settings;
   Require(settings.count_location == 0 ||
               (settings.count_location >= 50 && settings.count_location <= 75),
           "the column is 0 or 50..75");
@@ -95,7 +93,6 @@ void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists)
   testing::FakeDosFiles disk;
   disk.set_open_any_name(area_file_exists);
   CapturedConsole console;
-  tikflip::Settings settings;
   const std::size_t n = params.size();
   bool usage = n < 1 || n > 2 || params[0].size() + 10 > 64 || !area_file_exists;
   std::string_view pair = "<>";
@@ -103,14 +100,14 @@ void CheckTikflip(const std::vector<std::string>& params, bool area_file_exists)
     pair = StylePair(params[1]);
     usage = pair.empty();
   }
-  try {
-    tikflip::StartUp(params, disk, console, settings);
-  } catch (const UsageStop&) {
+  const StartUpOutcome<tikflip::Settings> started = tikflip::StartUp(params, disk, console);
+  if (!started) {
     Require(usage, "tikflip shows the usage text only for an unusable command line");
     Require(disk.calls_of(DosOp::kOpenRead) <= 1, "tikflip opens at most AREAS.CTL");
     return;
   }
   Require(!usage, "tikflip refuses an unusable command line");
+  const tikflip::Settings& settings = started->settings;
   Require(IsPair(settings.delimiters) && settings.delimiters == pair,
           "the style option sets the pair, else <>");
 }

@@ -18,7 +18,7 @@ seconds=${TIK_FUZZ_SECONDS:-5}
 targets=(text_file log_line counter_field fix_line settings)
 
 CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build" -DTIK_FUZZ=ON -DBUILD_TESTING=OFF \
-  -DTIK_BENCH=OFF -DTIK_WERROR=ON > /dev/null
+  -DTIK_WERROR=ON > /dev/null
 cmake --build "$build" --target "${targets[@]/%/_fuzzer}" > /dev/null
 
 work=$(mktemp -d)

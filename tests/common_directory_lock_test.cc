@@ -15,6 +15,7 @@
 
 #include "common/dos/diagnostics.h"
 #include "common/dos/directory_lock.h"
+#include "common/dos/stop_request.h"
 #include "common/run/console.h"
 #include "common/run/program.h"
 #include "tests/fake_dos_files.h"

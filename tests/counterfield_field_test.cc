@@ -1,11 +1,12 @@
-// The download counter field: which list lines belong to a file, and how the start form and the
-// end form are read and raised. Lines are written with "·" for each blank so the columns can be
-// counted by eye.
+// The download counter field: how the start form and the end form are read and raised. Lines are
+// written with "·" for each blank so the columns can be counted by eye.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 
 namespace tik {
 namespace {
@@ -31,17 +32,6 @@ std::string Padded(std::string_view s, std::size_t width) {
   return out;
 }
 
-struct MatchCase {
-  const char* name;
-  const char* line;
-  char opening;
-  bool belongs;
-};
-
-std::ostream& operator<<(std::ostream& os, const MatchCase& c) {
-  return os << c.name << " / \"" << Dots(c.line) << "\"";
-}
-
 // Both programs' /S1 to /S4 choose the pair from this one table; any other style is none.
 TEST(DelimitersOfStyleTest, FourStylesAndNoOther) {
   const struct {
@@ -50,39 +40,6 @@ TEST(DelimitersOfStyleTest, FourStylesAndNoOther) {
   } cases[] = {{1, "<>"}, {2, "()"}, {3, "{}"}, {4, "::"}, {0, ""}, {5, ""}, {-1, ""}};
   for (const auto& c : cases) EXPECT_EQ(DelimitersOfStyle(c.style), c.pair) << c.style;
   EXPECT_EQ(kDefaultDelimiters, DelimitersOfStyle(1));
-}
-
-TEST(BelongsToFileTest, WholeNameAtLineStartOnly) {
-  const MatchCase cases[] = {
-      {"FOO.ZIP", "foo.zip····x", '<', true},  // the line keeps its case; compared upper
-      {"FOO.ZIP", "Foo.Zip", '<', true},       // the name alone
-      {"FOO.ZIP", "FOO.ZIP······<··3>x", '<', true},
-      {"FOO.ZIP", "FOO.ZIP\tTab-separated description", '<', true},
-      {"FOO.ZIP", "FOO.ZIP\x01", '<', true},  // any control character ends the name
-      {"FOO.ZIP", "FOO.ZIP<··3>x", '<', true},
-      {"FOO.ZIP", "FOO.ZIP(··3)x", '(', true},
-      {"FOO.ZIP", "FOO.ZIP:··3:x", ':', true},
-      {"FOO.ZIP", "FOO.ZIP(··3)x", '<', false},  // another style's opening is part of a name
-      {"FOO.ZIP", "·FOO.ZIP·x", '<', false},     // a leading blank: a comment or continuation
-      {"FOO.ZIP", "FOO.ZI", '<', false},
-      {"FOO.ZIP", "", '<', false},
-      {"FOO.ZIP", "FOO.ZIPPED·x", '<', false},
-      {"FOO.ZIP", "FOO.ZIP\xB3", '<', false},  // a box-drawing byte above 127 is no separator
-      {"FOO.ZIP", "FOO.ZAP······x", '<', false},
-      {"FOO.ZI", "FOO.ZIP······x", '<', false},
-      {"README", "README.TXT···x", '<', false},
-      {"README", "README·······x", '<', true},
-      {"FOO·ZIP", "FOO·ZIP······x", '<', false},  // a name holding a blank matches nothing
-      {"FOO.ZIP·", "FOO.ZIP······x", '<', false},
-      {"", "FOO.ZIP······x", '<', false},  // an empty name would match every line
-      {"", "", '<', false},
-      {"FOO(1).ZIP", "foo(1).zip···(··4)x", '(', true},
-      {"FOO", "FOO(1).ZIP···x", '(', false},  // the opening ends a name only before a count
-      {"FOO.ZIP", "FOO.ZIP<new>", '<', false},
-  };
-  for (const MatchCase& c : cases) {
-    EXPECT_EQ(BelongsToFile(Dots(c.name), Dots(c.line), c.opening), c.belongs) << c;
-  }
 }
 
 // One CHECKFILENAME call on one list line.

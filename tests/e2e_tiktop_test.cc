@@ -1,6 +1,6 @@
 // tiktop as it ships, on copies of both sample boards: the bulletin, plain and with ANSI colours,
 // is compared byte for byte with tests/data/tiktop/, and every other file of the board is left
-// exactly as it was.
+// exactly as it was; and the mistakes in the drive table it tells on standard error.
 #include "common/text/toolkit.h"
 #include "tests/e2e_child.h"
 
@@ -49,14 +49,76 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
       ASSERT_EQ(run.exit_code, 0) << run.output << run.errors;
 
       Files after = FilesOf(Snapshot(copy));
-      const std::string bulletin = std::string_view(board.name) == "board" ? "c/MAX/TOPDL.BBS"
-                                                                           : "max/topdl.bbs";
+      const std::string bulletin =
+          std::string_view(board.name) == "board" ? "c/MAX/TOPDL.BBS" : "max/topdl.bbs";
       ASSERT_EQ(after.count(bulletin), 1u) << "no bulletin";
-      EXPECT_EQ(after[bulletin], ReadFile(kExpected / (std::string(board.name) +
-                                                       (ansi ? "-ansi.bbs" : ".bbs"))));
+      EXPECT_EQ(after[bulletin],
+                ReadFile(kExpected / (std::string(board.name) + (ansi ? "-ansi.bbs" : ".bbs"))));
       after.erase(bulletin);
       EXPECT_TRUE(SameFiles(after, before)) << "the lists must stay as they were";
     }
+  }
+}
+
+// A mistake in the drive table is told on standard error, once, as the other two programs tell
+// it: an area on a drive that is not mapped is passed over, an AREAS.CTL there ends in the usage
+// text.
+TEST_F(E2eTiktopTest, MistakesInTheDriveTableAreTold) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;  // after the program
+    std::vector<std::string> env;   // "C=c": drive C's root is <scratch>/c
+    int exit_code;
+    const char* console_has;
+    std::vector<std::string> errors;  // standard error, "@" standing for the scratch path
+  };
+  const Row rows[] = {
+      {"an area on a drive with no TIK_DRIVE_X",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS"},
+       {"C=c"},
+       0,
+       "Bulletin written to C:\\MAX\\TOPDL.BBS\r\n",
+       {"tiktop: drive E: is not mapped: set TIK_DRIVE_E to its directory",
+        "tiktop: area E:\\TMP\\: no list E:\\TMP\\FILES.BBS; passed over",
+        "tiktop: 1 of 2 areas read, 1 entries in C:\\MAX\\TOPDL.BBS"}},
+      {"AREAS.CTL on a drive with no TIK_DRIVE_X",
+       {"L:\\MAX", "C:\\MAX\\TOPDL.BBS"},
+       {"C=c"},
+       6,
+       "Unable to locate AreaFile - L:\\MAX\\AREAS.CTL\r\n",
+       {"tiktop: drive L: is not mapped: set TIK_DRIVE_L to its directory",
+        "tiktop: area file L:\\MAX\\AREAS.CTL: no host path: drive L: is not mapped"}},
+      {"a TIK_DRIVE_X naming no directory",
+       {"D:\\MAX", "C:\\MAX\\TOPDL.BBS"},
+       {"C=c", "D=nowhere"},
+       6,
+       "Unable to locate AreaFile - D:\\MAX\\AREAS.CTL\r\n",
+       {"tiktop: TIK_DRIVE_D=@/nowhere names no directory (No such file or directory): set it to "
+        "the directory of drive D:",
+        "tiktop: area file D:\\MAX\\AREAS.CTL: tried @/nowhere: the root of drive D: is no "
+        "directory"}},
+  };
+  // As the program sees it: getcwd resolves links.
+  const fs::path board = fs::canonical(root());
+  WriteFile(board / "c/MAX/AREAS.CTL",
+            "Area 1\r\n  Download C:\\FILE\\UTIL\\\r\nArea 2\r\n  Download E:\\TMP\\\r\n");
+  WriteFile(board / "c/FILE/UTIL/FILES.BBS", "PKZ204G.EXE  <  7>PKZIP 2.04g\r\n");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<std::string> command{kTiktop};
+    command.insert(command.end(), row.args.begin(), row.args.end());
+    std::vector<std::string> env;
+    for (const std::string& drive : row.env)
+      env.push_back(std::string("TIK_DRIVE_") + drive[0] + "=" +
+                    (board / drive.substr(2)).string());
+
+    const ChildResult run = RunChild(command, Job(env, board));
+
+    EXPECT_EQ(run.exit_code, row.exit_code);
+    EXPECT_NE(run.output.find(row.console_has), std::string::npos) << run.output;
+    std::string errors;
+    for (const std::string& line : row.errors) errors += Replaced(line, "@", board.string()) + "\n";
+    EXPECT_EQ(run.errors, errors);
   }
 }
 

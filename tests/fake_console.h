@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "common/run/console.h"
 #include "common/dos/dos_error.h"
-#include "common/run/program.h"
+#include "common/dos/stop_request.h"
+#include "common/run/console.h"
 
 namespace tik::testing {
 

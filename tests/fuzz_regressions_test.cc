@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
 
 namespace tik {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/dos/stop_request.h"
 #include "common/run/console.h"
-#include "common/run/program.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"

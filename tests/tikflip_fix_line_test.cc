@@ -1,12 +1,12 @@
 // FIXLINE moves an entry's end-form count into the start form at columns 14 to 18, where tiklog
-// run with column 0 finds and raises it; IsFileEntry picks the lines that get one.
+// run with column 0 finds and raises it.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/text/toolkit.h"
-#include "counterfield/counter_field.h"
+#include "counterfield/increment.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {
@@ -121,26 +121,6 @@ TEST(TikflipFixLineTest, TiklogRaisesTheConvertedField) {
       raised.replace(open + 1, 3, NumberToText(std::min(count + 1, 999L), 3));
       EXPECT_EQ(line, raised);
     }
-  }
-}
-
-TEST(TikflipFixLineTest, OnlyFileEntriesAreConverted) {
-  const struct {
-    const char* line;
-    bool entry;
-  } kCases[] = {
-      {"", false},
-      {" ", false},
-      {"                               continued description", false},
-      {"-", false},
-      {"------------------------------", false},
-      {"-FOO.ZIP  Text :  5", false},
-      {"\tFOO.ZIP", true},
-      {"*** New files ***", true},
-      {"FOO.ZIP      Text", true},
-  };
-  for (const auto& row : kCases) {
-    EXPECT_EQ(IsFileEntry(row.line), row.entry) << '"' << row.line << '"';
   }
 }
 

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos/stop_request.h"
 #include "common/run/console.h"
-#include "common/run/program.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tiklog/tiklog.h"

@@ -1,4 +1,5 @@
-// TIKLOG's start-up: the banner, the usage text and what each command line sets.
+// TIKLOG's start-up: what each command line sets, and the banner and the usage text the run
+// shows around it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "common/run/console.h"
-#include "common/dos/dos_error.h"
 #include "tests/fake_dos_files.h"
 #include "tiklog/settings.h"
 #include "tiklog/tiklog.h"
@@ -42,8 +42,9 @@ const char kUsage[] =
 
 // What start-up made of one command line.
 struct Outcome {
-  bool usage = false;       // ended with the usage text
+  bool usage = false;       // the usage text is to follow
   bool log_opened = false;  // the log was opened before the end
+  bool log_open = false;    // and is open still
   Settings settings;
   std::string console;
 };
@@ -53,13 +54,12 @@ Outcome Start(const std::vector<std::string>& params) {
   files.AddFile("MAX.LOG", "");
   CapturedConsole console;
   Outcome outcome;
-  try {
-    StartUp(params, files, console, outcome.settings);
-  } catch (const UsageStop&) {
-    outcome.usage = true;
-  }
+  const StartUpOutcome<Settings> started = StartUp(params, files, console);
+  outcome.usage = !started;
+  if (started) outcome.settings = started->settings;
   const auto& calls = files.calls();
   outcome.log_opened = std::find(calls.begin(), calls.end(), "open MAX.LOG") != calls.end();
+  outcome.log_open = files.open_count() > 0;
   outcome.console = console.text();
   return outcome;
 }
@@ -128,12 +128,11 @@ TEST(TiklogStartUpTest, CommandLineTable) {
     SCOPED_TRACE(::testing::Message() << row);
     Outcome outcome = Start(row.params);
     EXPECT_TRUE(outcome.log_opened);
+    // The banner and the usage text are the run's; a log that is not used is closed again.
+    EXPECT_EQ(outcome.console, "");
     ASSERT_EQ(outcome.usage, !row.settings.has_value());
-    if (outcome.usage) {
-      EXPECT_EQ(outcome.console, std::string(kBanner) + kUsage);
-      continue;
-    }
-    EXPECT_EQ(outcome.console, kBanner);
+    EXPECT_EQ(outcome.log_open, !outcome.usage);
+    if (outcome.usage) continue;
     EXPECT_EQ(outcome.settings.count_location, row.settings->count_location);
     EXPECT_EQ(outcome.settings.delimiters, row.settings->delimiters);
     EXPECT_EQ(outcome.settings.include_display, row.settings->include_display);
@@ -150,7 +149,7 @@ TEST(TiklogStartUpTest, WrongParameterCountNeverOpensTheLog) {
     Outcome outcome = Start(params);
     EXPECT_TRUE(outcome.usage);
     EXPECT_FALSE(outcome.log_opened);
-    EXPECT_EQ(outcome.console, std::string(kBanner) + kUsage);
+    EXPECT_EQ(outcome.console, "");
   }
 }
 

@@ -1,5 +1,5 @@
-// tiktop: reading counts from list entries, the areas of AREAS.CTL, the ranking, and whole runs
-// in-process on a fake disk.
+// tiktop: the areas of AREAS.CTL, the ranking, the bulletin, and whole runs in-process on a fake
+// disk.
 #include "tiktop/tiktop.h"
 
 #include <gtest/gtest.h>
@@ -7,70 +7,19 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
+#include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
-#include "tiktop/list_entry.h"
+#include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
+#include "tiktop/screen_line.h"
 
 namespace tik::tiktop {
 namespace {
 
 using ::tik::testing::FakeDosFiles;
-
-struct EntryCase {
-  const char* line;
-  const char* delimiters;
-  bool entry;  // whether a count is read at all
-  const char* name;
-  Int16 count;
-  const char* description;
-};
-
-TEST(TiktopListEntryTest, ReadsTheCountInEitherFormAndStyle) {
-  const EntryCase kCases[] = {
-      // The start form in every style, where tikflip and tiklog put it.
-      {"FOO.ZIP      <  7>Nice file", "<>", true, "FOO.ZIP", 7, "Nice file"},
-      {"FOO.ZIP      ( 42)Nice file", "()", true, "FOO.ZIP", 42, "Nice file"},
-      {"FOO.ZIP      {999}Nice file", "{}", true, "FOO.ZIP", 999, "Nice file"},
-      {"FOO.ZIP      :  3:Nice file", "::", true, "FOO.ZIP", 3, "Nice file"},
-      // Another style's field is no field; the end form is then looked for.
-      {"FOO.ZIP      (  7)Nice file", "<>", false, "", 0, ""},
-      // The end form of a board not yet converted, whatever the style.
-      {"FOO.ZIP  Nice file                           :  5", "<>", true, "FOO.ZIP", 5, "Nice file"},
-      {"FOO.ZIP  Nice file :123   ", "{}", true, "FOO.ZIP", 123, "Nice file"},
-      // The start form wins over an end form in the same line.
-      {"FOO.ZIP      <  2>Text :  9", "<>", true, "FOO.ZIP", 2, "Text :  9"},
-      // A 13-character name: the field follows one blank.
-      {"LONGNAME1.ZIP <  4>Thirteen", "<>", true, "LONGNAME1.ZIP", 4, "Thirteen"},
-      // The name alone with its field; a tab after the name.
-      {"BARE.ZIP     < 11>", "<>", true, "BARE.ZIP", 11, ""},
-      {"TAB.ZIP\t<  6>Tabbed", "<>", true, "TAB.ZIP", 6, "Tabbed"},
-      // A name holding the opening bracket: the field is sought after the name.
-      {"FOO(1).ZIP   (  8)Copy", "()", true, "FOO(1).ZIP", 8, "Copy"},
-      // Three places with a blank between two digits read 0, as the converter reads them.
-      {"FOO.ZIP  Text :1 2", "<>", true, "FOO.ZIP", 0, "Text"},
-      // No field at all, and lines that are no file entries.
-      {"FOO.ZIP      Never counted", "<>", false, "", 0, ""},
-      {"FOO.ZIP  Text:  5", "<>", false, "", 0, ""},
-      {" Continued <  5> description", "<>", false, "", 0, ""},
-      {"------------------------ :  1", "<>", false, "", 0, ""},
-      {"", "<>", false, "", 0, ""},
-      // A heading that got a field from the converter counts like an entry.
-      {"***          <  0>New files ***", "<>", true, "***", 0, "New files ***"},
-  };
-  for (const EntryCase& c : kCases) {
-    SCOPED_TRACE(c.line);
-    const auto reading = ReadListEntry(c.line, c.delimiters);
-    ASSERT_EQ(reading.has_value(), c.entry);
-    if (!reading) continue;
-    EXPECT_EQ(reading->name, c.name);
-    EXPECT_EQ(reading->count, c.count);
-    EXPECT_EQ(reading->Description(), c.description);
-  }
-}
 
 std::vector<Area> AreasOf(const std::vector<std::string>& lines) {
   AreaList list;
@@ -122,12 +71,32 @@ TEST(TiktopRankingTest, HigherCountThenNameThenAreaThenLine) {
             (std::vector<std::string>{"TOP.ZIP/3", "ALPHA.ZIP/2", "BETA.ZIP/0", "beta.zip/1"}));
 }
 
+// The rows every renderer shows: ranks from 1, each entry under its area's title, and a heading
+// that fits the number of rows.
+TEST(TiktopBulletinTest, RowsAreRankedUnderTheirAreasTitle) {
+  const std::vector<std::string> titles = {"Utilities", "Games"};
+  const Bulletin two = BuildBulletin({{"B.ZIP", 9, "b", 1, 0}, {"A.ZIP", 3, "a", 0, 4}}, titles);
+  EXPECT_EQ(two.heading, "The 2 most downloaded files");
+  ASSERT_EQ(two.rows.size(), 2u);
+  EXPECT_EQ(two.rows[0].rank, 1u);
+  EXPECT_EQ(two.rows[0].name, "B.ZIP");
+  EXPECT_EQ(two.rows[0].count, 9);
+  EXPECT_EQ(two.rows[0].area, "Games");
+  EXPECT_EQ(two.rows[0].description, "b");
+  EXPECT_EQ(two.rows[1].rank, 2u);
+  EXPECT_EQ(two.rows[1].area, "Utilities");
+  EXPECT_EQ(BuildBulletin({{"A.ZIP", 3, "a", 0, 0}}, titles).heading, "The most downloaded file");
+  const Bulletin none = BuildBulletin({}, titles);
+  EXPECT_EQ(none.heading, "No file has been downloaded yet");
+  EXPECT_EQ(RenderBulletinText(none, false), "No file has been downloaded yet\r\n");
+}
+
 TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
   RankedEntry long_one{std::string(40, 'N'), 999, std::string(200, 'd') + "\x1B[5m\t", 0, 0};
   RankedEntry short_one{"A.ZIP", 1, "x", 0, 1};
   for (bool ansi : {false, true}) {
     const std::string bulletin =
-        FormatBulletin({long_one, short_one}, {std::string(30, 'T')}, ansi);
+        RenderBulletinText(BuildBulletin({long_one, short_one}, {std::string(30, 'T')}), ansi);
     std::size_t start = 0;
     int lines = 0;
     while (start < bulletin.size()) {

@@ -1,16 +1,15 @@
 #include "tikflip/area_scan.h"
 
-#include "common/run/program.h"
-#include "common/text/text.h"
-#include "common/text/toolkit.h"
+#include <optional>
+#include <string>
+
+#include "common/run/main_input.h"
+#include "counterfield/area_line.h"
 #include "tikflip/file_area.h"
 
 namespace tik::tikflip {
 
 namespace {
-
-// The longest area line looked at; the rest of a longer line is not seen.
-constexpr std::size_t kAreaLineMax = 128;
 
 constexpr CodeAddress kAreaRead{0x0001, 0x0085};
 constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
@@ -34,17 +33,18 @@ void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Se
                AreaTally* tally, Diagnostics& diagnostics, int wait_seconds) {
   WaitNotices waits(diagnostics, wait_seconds);
   TextBuffers list_buffers;  // lent to every area's rewrite
-  ReadInputLines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose,
-                 [&](const std::string& input_line, bool) {
-                   const std::string area_line = UPPER(input_line);
-                   if (Pos(" DOWNLOAD ", area_line) == 0) return;
-                   const AreaOutcome outcome = FINDFILEAREA(
-                       area_line, files, console, settings.delimiters, waits, list_buffers);
-                   if (tally == nullptr) return;
-                   ++(outcome == AreaOutcome::kConverted ? tally->converted
-                      : outcome == AreaOutcome::kMissing ? tally->missing
-                                                         : tally->too_long);
-                 });
+  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  std::string input_line;
+  while (lines.Next(input_line)) {
+    const std::optional<std::string> path = DownloadPath(input_line);
+    if (!path) continue;
+    const AreaOutcome outcome =
+        FINDFILEAREA(*path, files, console, settings.delimiters, waits, list_buffers);
+    if (tally == nullptr) continue;
+    ++(outcome == AreaOutcome::kConverted ? tally->converted
+       : outcome == AreaOutcome::kMissing ? tally->missing
+                                          : tally->too_long);
+  }
 }
 
 }  // namespace tik::tikflip

@@ -2,7 +2,7 @@
 
 #include "common/run/list_rewrite.h"
 #include "common/text/text.h"
-#include "common/text/toolkit.h"
+#include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {
@@ -27,13 +27,8 @@ constexpr RewriteSites kRewriteSites{
 
 }  // namespace
 
-AreaOutcome FINDFILEAREA(const std::string& area_file_line, DosFiles& files, Console& console,
+AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& console,
                          const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers) {
-  const std::size_t after_keyword = Pos(" DOWNLOAD ", area_file_line) + 10;
-  // Everything after the keyword, a trailing comment included, with every blank removed.
-  const std::string path = STRIP('A', ' ',
-                                 Copy(area_file_line, static_cast<long>(after_keyword),
-                                      static_cast<long>(area_file_line.size())));
   if (path.size() + 9 > kNameMax) {
     // The list names would be cut short, and could name another directory's files.
     console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));

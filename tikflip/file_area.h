@@ -13,13 +13,12 @@ namespace tik::tikflip {
 // What became of one area.
 enum class AreaOutcome { kConverted, kMissing, kTooLong };
 
-// `area_file_line` is an upper-cased AREAS.CTL line holding " DOWNLOAD ": everything after the
-// keyword, blanks removed, is the area's directory. Converts that directory's FILES.BBS with
+// Converts the FILES.BBS of `path`, the directory an area line names (`DownloadPath`), with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
 // Another run working in the directory is waited for, and `waits` tells of it. The rewrite works
 // in `buffers`, which the scan lends to every area.
-AreaOutcome FINDFILEAREA(const std::string& area_file_line, DosFiles& files, Console& console,
+AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& console,
                          const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers);
 
 }  // namespace tik::tikflip

@@ -16,10 +16,6 @@ constexpr std::size_t kFieldColumn = 13;
 
 }  // namespace
 
-bool IsFileEntry(std::string_view line) {
-  return !line.empty() && line[0] != ' ' && line[0] != '-';
-}
-
 void FIXLINE(std::string& line, std::string_view delimiters) {
   const Int16 count = READENDFORM(line).count;
   // The blanks that stood in front of a removed field go too.

@@ -14,7 +14,4 @@ namespace tik::tikflip {
 // A start form already in the line is not looked for: a second conversion adds a second field.
 void FIXLINE(std::string& line, std::string_view delimiters);
 
-// Whether a list line is a file entry: not empty, not beginning with a blank or "-".
-bool IsFileEntry(std::string_view line);
-
 }  // namespace tik::tikflip

@@ -1,4 +1,5 @@
-// TIKFLIP's start-up: the banner, the command line and the area file.
+// TIKFLIP's start-up: the command line and the area file; and the texts the program shows
+// besides its work (the banner, the usage text, --help and --version).
 //
 //   tikflip <directory of AREAS.CTL> [/Sx]
 #pragma once
@@ -9,6 +10,7 @@
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
 #include "common/run/console.h"
+#include "common/run/program.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tikflip {
@@ -21,22 +23,14 @@ struct Settings {
   std::string delimiters{kDefaultDelimiters};  // the start form's opening and closing characters
 };
 
-// Prints the banner, opens `params[0]` + "\AREAS.CTL" and reads the style option into
-// `settings`; returns the open area file. An unusable command line prints the usage text and
-// throws `UsageStop`; what made it unusable is told to `diagnostics`.
-FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
-                   Settings& settings, Diagnostics& diagnostics = NoDiagnostics());
+// Opens `params[0]` + "\AREAS.CTL", then reads the style option into the settings. Nothing when
+// the command line or the area file is unusable: what made it so has been told to `diagnostics`
+// (and an area file that cannot be opened named on the console), and the usage text is to
+// follow.
+StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFiles& files,
+                                 Console& console, Diagnostics& diagnostics = NoDiagnostics());
 
-// The two banner lines.
-void PrintBanner(Console& console);
-
-// Prints the usage text and throws `UsageStop`.
-[[noreturn]] void INSTRUCTIONS(Console& console);
-
-// The banner, the usage text and this version's own options and environment (--help).
-void PrintHelp(Console& console);
-
-// "tikflip 1.10 (15 September 1990), package tik 1.0.0" (--version).
-std::string VersionLine();
+// The banner, the usage text, what --help adds and the --version line.
+const ProgramTexts& Texts();
 
 }  // namespace tik::tikflip

@@ -11,10 +11,10 @@
 
 namespace tik::tikflip {
 
-// Runs TIKFLIP with the command line's parameters and returns its exit code: 0 after a complete
-// scan, 6 after the usage text, 255 after a break, else the input/output error number. What is
-// not the console goes to `diagnostics`.
-int RunTikflip(const std::vector<std::string>& params, DosFiles& files, Console& console,
+// Runs TIKFLIP with the command line `words` (as the host shell passed them) and returns its
+// exit code: 0 after a complete scan, 6 after the usage text, 255 after a break, else the
+// input/output error number. What is not the console goes to `diagnostics`.
+int RunTikflip(const std::vector<std::string>& words, DosFiles& files, Console& console,
                Diagnostics& diagnostics = NoDiagnostics());
 
 }  // namespace tik::tikflip

@@ -3,9 +3,12 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
 #include "common/run/list_rewrite.h"
+#include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "counterfield/counter_field.h"
-#include "tiklog/log_line.h"
+#include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
+#include "counterfield/log_line.h"
 
 namespace tik::tiklog {
 
@@ -87,9 +90,9 @@ LineOutcome LogPass::DirectoryUnusable(int code, const std::string& path,
 }
 
 void LogPass::Run(FileHandle log) {
-  ReadInputLines(
-      files_, log, kLogLineMax, kLogRead, kLogClose,
-      [&](const std::string& input_line, bool cut) { CHECKLOGFILELINE(input_line, cut); });
+  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose);
+  std::string input_line;
+  while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
 
 LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {

@@ -1,8 +1,10 @@
 #include "tiklog/settings.h"
 
-#include "common/run/program.h"
+#include "common/dos/owned_file.h"
+#include "common/run/main_input.h"
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/style_option.h"
 
 namespace tik::tiklog {
 
@@ -44,37 +46,39 @@ void SETCOUNTCOLUMN(const Params& params, Int16& count_point, bool& include_disp
   }
 }
 
-void SETDELIMITERTYPE(std::string_view param, Console& console, Settings& settings,
-                      Diagnostics& diagnostics) {
-  // Only the third character is read: /S12 is style 1.
-  const std::string_view pair = DelimitersOfStyle(STR_TO_INT(Copy(param, 3, 1)));
+// False when `param` names no style: the usage text follows.
+bool SETDELIMITERTYPE(std::string_view param, Settings& settings, Diagnostics& diagnostics) {
+  const std::string_view pair = DelimitersOfStyleOption(param);
   if (pair.empty()) {
-    diagnostics.Line(std::string(param) + ": the styles are /S1 to /S4");
-    INSTRUCTIONS(console);
+    diagnostics.Line(NoSuchStyle(param));
+    return false;
   }
   settings.delimiters = pair;
+  return true;
 }
 
 // Parameters 3 and 4: a style option or the display switch, told apart by the second character
-// alone (the first is never looked at, so -S2 acts like /S2).
-void ExamineOption(const Params& params, Int16 n, Console& console, Settings& settings,
-                   Diagnostics& diagnostics) {
+// alone (the first is never looked at, so -S2 acts like /S2). False when the usage text follows.
+bool ExamineOption(const Params& params, Int16 n, Settings& settings, Diagnostics& diagnostics) {
   const Text<128> delim_param = params(n);
-  const char second = At(delim_param, 2);
-  if (second == 'S' || second == 's') SETDELIMITERTYPE(delim_param, console, settings, diagnostics);
+  const bool style = IsStyleOption(delim_param);
+  if (style && !SETDELIMITERTYPE(delim_param, settings, diagnostics)) return false;
   // The display switch is always read from the last parameter, whichever one asked.
-  if (second == 'D' || second == 'd')
-    SETDISPLAYCOUNTFLAG(params, params.count(), settings.include_display);
-  if (second != 'S' && second != 's' && second != 'D' && second != 'd')
-    diagnostics.Line(params(n) + ": neither a style (/S1 to /S4) nor /D: ignored");
+  const char second = At(delim_param, 2);
+  const bool display = second == 'D' || second == 'd';
+  if (display) SETDISPLAYCOUNTFLAG(params, params.count(), settings.include_display);
+  if (!style && !display)
+    diagnostics.Line(params(n) + ": neither a style (" + StyleOptions() + ") nor /D: ignored");
+  return true;
 }
 
-FileHandle FINDLOGFILE(const Params& params, DosFiles& files, Console& console,
-                       Diagnostics& diagnostics) {
-  const InputFile log{"log", "Unable to locate logfile - ", [&] { INSTRUCTIONS(console); }};
-  return OpenInputOrShowUsage(params(1), log, files, console, diagnostics);
+std::optional<FileHandle> FINDLOGFILE(const Params& params, DosFiles& files, Console& console,
+                                      Diagnostics& diagnostics) {
+  return OpenMainInput(params(1), {"log", "Unable to locate logfile - "}, files, console,
+                       diagnostics);
 }
 
+// The usage text (INSTRUCTIONS), shown after the banner.
 constexpr const char* kUsageLines[] = {
     "",
     "TIKLOG inserts into the FILES.BBS record for a file, a count of",
@@ -95,77 +99,70 @@ constexpr const char* kUsageLines[] = {
     "    /S1 -> <  0>; /S2 -> (  0); /S3 -> {  0}; /S4 -> :  0:",
 };
 
+// What --help shows after the usage text.
+constexpr const char* kOptions[] = {
+    "",
+    "Options of this version (they count as no parameter):",
+    "    --help      this text",
+    "    --version   the program's version and the package's",
+    "    --dry-run   the whole run on a copy of the disk in memory: the console as a",
+    "                real run prints it, then on standard error each line of each",
+    "                list that would change, old and new; nothing on the disk changes;",
+    "                the log's state is read, not written",
+    "    --state=FILE  keep the log's state in FILE, not in .LOG.tik-state beside it",
+    "    --no-state  keep no state: the whole log is counted, every time",
+    "    --recount   count the log from its start again, forgetting what is pending",
+    "    --wait=S    wait S seconds at most for another run's hold on a directory or",
+    "                on the log's state (600; 0: not at all)",
+    "",
+    "The state beside the log makes each download count once: a rerun goes on after",
+    "the last line handled, a rotated log is finished first, a last line without its",
+    "line end waits, and a download the setup kept from being counted stays pending",
+    "(31 days at most; TIK_TODAY=YYYY-MM-DD sets the date) until a run can count it.",
+    "",
+    "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the log's",
+    "names reach no other drive. Mistakes in the setup and a summary of the run go",
+    "to standard error. Exit status: 0 after a complete run, 6 after the usage",
+    "text, 255 when stopped, else the DOS error number. See man tiklog.",
+};
+
 }  // namespace
 
-void PrintBanner(Console& console) {
-  console.WriteLine(std::string("TIKLOG  version ") + kVersion + "   by Quarrendel              " +
-                    kVersionDate);
-  console.WriteLine(std::string("Send comments, questions, or un-mitigated praise to ") +
-                    kAuthorAddress);
-}
-
-void INSTRUCTIONS(Console& console) {
-  for (const char* line : kUsageLines) console.WriteLine(line);
-  throw UsageStop{};
-}
-
-void PrintHelp(Console& console) {
-  static constexpr const char* kOptions[] = {
-      "",
-      "Options of this version (they count as no parameter):",
-      "    --help      this text",
-      "    --version   the program's version and the package's",
-      "    --dry-run   the whole run on a copy of the disk in memory: the console as a",
-      "                real run prints it, then on standard error each line of each",
-      "                list that would change, old and new; nothing on the disk changes;",
-      "                the log's state is read, not written",
-      "    --state=FILE  keep the log's state in FILE, not in .LOG.tik-state beside it",
-      "    --no-state  keep no state: the whole log is counted, every time",
-      "    --recount   count the log from its start again, forgetting what is pending",
-      "    --wait=S    wait S seconds at most for another run's hold on a directory or",
-      "                on the log's state (600; 0: not at all)",
-      "",
-      "The state beside the log makes each download count once: a rerun goes on after",
-      "the last line handled, a rotated log is finished first, a last line without its",
-      "line end waits, and a download the setup kept from being counted stays pending",
-      "(31 days at most; TIK_TODAY=YYYY-MM-DD sets the date) until a run can count it.",
-      "",
-      "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the log's",
-      "names reach no other drive. Mistakes in the setup and a summary of the run go",
-      "to standard error. Exit status: 0 after a complete run, 6 after the usage",
-      "text, 255 when stopped, else the DOS error number. See man tiklog.",
+const ProgramTexts& Texts() {
+  static const ProgramTexts texts{
+      "tiklog",
+      {std::string("TIKLOG  version ") + kVersion + "   by Quarrendel              " + kVersionDate,
+       std::string("Send comments, questions, or un-mitigated praise to ") + kAuthorAddress},
+      kUsageLines,
+      kOptions,
+      std::string("tiklog ") + kVersion + " (" + kVersionDate + ")",
   };
-  PrintBanner(console);
-  for (const char* line : kUsageLines) console.WriteLine(line);
-  for (const char* line : kOptions) console.WriteLine(line);
+  return texts;
 }
 
-std::string VersionLine() {
-  return std::string("tiklog ") + kVersion + " (" + kVersionDate + "), package tik " +
-         PackageVersion();
-}
-
-FileHandle StartUp(const std::vector<std::string>& param_list, DosFiles& files, Console& console,
-                   Settings& settings, Diagnostics& diagnostics) {
-  PrintBanner(console);
-  settings = Settings{};
+StartUpOutcome<Settings> StartUp(const std::vector<std::string>& param_list, DosFiles& files,
+                                 Console& console, Diagnostics& diagnostics) {
   Params params(param_list);
   if (params.count() < 1) {
     diagnostics.Line("no parameters: the log file is needed");
-    INSTRUCTIONS(console);
+    return std::nullopt;
   }
   if (params.count() > 4) {
     diagnostics.Line(std::to_string(params.count()) + " parameters: at most 4");
-    INSTRUCTIONS(console);
+    return std::nullopt;
   }
-  FileHandle log = FINDLOGFILE(params, files, console, diagnostics);
+  const std::optional<FileHandle> opened = FINDLOGFILE(params, files, console, diagnostics);
+  if (!opened) return std::nullopt;
+  // Closed again when the options end the run in the usage text.
+  OwnedFile log(files, *opened);
+  Settings settings;
   if (params.count() == 1) {
     settings.count_location = 52;
   } else {
     SETCOUNTCOLUMN(params, settings.count_location, settings.include_display, diagnostics);
   }
-  if (params.count() >= 3) ExamineOption(params, 3, console, settings, diagnostics);
-  if (params.count() == 4) ExamineOption(params, 4, console, settings, diagnostics);
+  if (params.count() >= 3 && !ExamineOption(params, 3, settings, diagnostics)) return std::nullopt;
+  if (params.count() == 4 && !ExamineOption(params, 4, settings, diagnostics)) return std::nullopt;
   // A /D that does not stand alone in the last place turns nothing off.
   for (Int16 n = 2; n <= params.count() && settings.include_display; ++n) {
     const char second = At(params(n), 2);
@@ -176,7 +173,7 @@ FileHandle StartUp(const std::vector<std::string>& param_list, DosFiles& files, 
       break;
     }
   }
-  return log;
+  return Started<Settings>{settings, log.Release()};
 }
 
 }  // namespace tik::tiklog

@@ -1,4 +1,5 @@
-// TIKLOG's start-up: the banner, the command line and the log file.
+// TIKLOG's start-up: the command line and the log file; and the texts the program shows besides
+// its work (the banner, the usage text, --help and --version).
 //
 //   tiklog <logfile> [column] [/Sx] [/D]
 #pragma once
@@ -9,6 +10,7 @@
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
 #include "common/run/console.h"
+#include "common/run/program.h"
 #include "common/text/text.h"
 #include "counterfield/counter_field.h"
 
@@ -24,23 +26,15 @@ struct Settings {
   bool include_display = true;                 // whether displayed files count as downloads
 };
 
-// Prints the banner, reads `params` (the command line's parameters) into `settings` and opens
-// the log, which it returns. An unusable command line or log prints the usage text and throws
-// `UsageStop`. What made it unusable, and a parameter that does not do what it may have been
-// meant to, are told to `diagnostics`.
-FileHandle StartUp(const std::vector<std::string>& params, DosFiles& files, Console& console,
-                   Settings& settings, Diagnostics& diagnostics = NoDiagnostics());
+// Reads `params` (the command line's parameters) into the settings and opens the log: the log
+// first, then the options. Nothing when the command line or the log is unusable: what made it so
+// has been told to `diagnostics` (and a log that cannot be opened named on the console), and
+// the usage text is to follow. A parameter that does not do what it may have been meant to is
+// told to `diagnostics` too.
+StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFiles& files,
+                                 Console& console, Diagnostics& diagnostics = NoDiagnostics());
 
-// The two banner lines.
-void PrintBanner(Console& console);
-
-// Prints the usage text and throws `UsageStop`.
-[[noreturn]] void INSTRUCTIONS(Console& console);
-
-// The banner, the usage text and this version's own options and environment (--help).
-void PrintHelp(Console& console);
-
-// "tiklog 4.40 (15 September 1990), package tik 1.0.0" (--version).
-std::string VersionLine();
+// The banner, the usage text, what --help adds and the --version line.
+const ProgramTexts& Texts();
 
 }  // namespace tik::tiklog

@@ -10,7 +10,7 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/stop_request.h"
 #include "common/text/toolkit.h"
-#include "tiklog/log_line.h"
+#include "counterfield/log_line.h"
 #include "tiklog/log_reader.h"
 #include "tiklog/setup_failure.h"
 
@@ -133,8 +133,7 @@ class StateRun {
     if (why.empty()) return;
     diagnostics_.Line("--state=" + state_name_ + ": names " + why +
                       ": the state needs a file of its own");
-    options_.usage();
-    throw UsageStop{};
+    throw StateNameRefused{};
   }
 
   void OpenAndLock() {

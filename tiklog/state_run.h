@@ -25,16 +25,18 @@ struct StateOptions {
   bool recount = false;    // --recount
   bool dry_run = false;    // read the state, write nothing
   int wait_seconds = 600;  // --wait: how long another run on the log is waited for
-  // Prints the usage text and throws `UsageStop`.
-  std::function<void()> usage;
   // The local time, "YYYY-MM-DD HH:MM:SS"; by default the clock's.
   std::function<std::string()> now;
 };
 
+// Thrown for a --state that names the log or a board's own file (told to the diagnostics
+// first): the usage text follows.
+struct StateNameRefused {};
+
 // Runs `pass` over `log` (open, read from its start; closed here) with the state `options`
 // name. `files` is the disk the log and the lists are read from (a dry run's lists are changed
-// in its overlay, the pass's own disk). Throws `UsageStop` for a state name that cannot be
-// (after telling `diagnostics` why), `IoErrorStop` 100 for an unreadable state and 5 for one
+// in its overlay, the pass's own disk). Throws `StateNameRefused` for a state name that cannot
+// be, `IoErrorStop` 100 for an unreadable state and 5 for one
 // that cannot be written or locked in time, `BreakStop` for a stop.
 void RunWithState(LogPass& pass, DosFiles& files, StateDisk& disk, FileHandle log,
                   const std::string& log_name, const StateOptions& options,

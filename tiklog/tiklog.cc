@@ -1,6 +1,5 @@
 #include "tiklog/tiklog.h"
 
-#include "common/run/dry_run_files.h"
 #include "common/run/program.h"
 #include "tiklog/log_pass.h"
 #include "tiklog/settings.h"
@@ -10,8 +9,8 @@ namespace tik::tiklog {
 
 namespace {
 
-// Takes tiklog's own long options (the log's state, the wait) out of `params`; a mistake in them
-// is told to `diagnostics` and returned as true.
+// Takes tiklog's options for the log's state out of the command line; a mistake in them is told
+// to `diagnostics` and returned as true.
 bool TakeStateOptions(std::vector<std::string>& params, StateOptions& state,
                       Diagnostics& diagnostics) {
   bool no_state = false;
@@ -46,53 +45,40 @@ bool TakeStateOptions(std::vector<std::string>& params, StateOptions& state,
 
 }  // namespace
 
-int RunTiklog(const std::vector<std::string>& params, DosFiles& files, Console& console,
+int RunTiklog(const std::vector<std::string>& words, DosFiles& files, Console& console,
               Diagnostics& diagnostics, StateDisk* state_disk) {
-  std::vector<std::string> dos_params = params;
+  // The state's options are tiklog's own: the frame sees the rest of the command line.
+  std::vector<std::string> params = SplitCommandLine(words);
   StateOptions state_options;
-  const bool wrong_state_options = TakeStateOptions(dos_params, state_options, diagnostics);
-  const LongOptions options = TakeLongOptions(dos_params);
-  const ProgramTexts texts{
-      "tiklog",
-      [&] {
-        PrintBanner(console);
-        INSTRUCTIONS(console);
-      },
-      [](Console& out) { PrintHelp(out); },
-      VersionLine,
-  };
-  if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
-  if (wrong_state_options) return RunProgram(console, texts.usage, diagnostics);
-  state_options.dry_run = options.dry_run;
-  state_options.wait_seconds = options.wait_seconds;
-  state_options.usage = [&] { INSTRUCTIONS(console); };
+  const bool wrong_state_options = TakeStateOptions(params, state_options, diagnostics);
+  ProgramRun run(Texts(), params, files, console, diagnostics);
+  if (const auto code = run.Begin()) return *code;
+  if (wrong_state_options) return run.ShowUsage();
+  state_options.dry_run = &run.disk() != &files;
+  state_options.wait_seconds = run.wait_seconds();
   const bool with_state = state_disk != nullptr && state_options.use_state;
-
-  DryRunFiles overlay(files);
-  DosFiles& disk = options.dry_run ? static_cast<DosFiles&>(overlay) : files;
   Settings settings;
-  LogPass pass(disk, console, settings, diagnostics);
-  pass.set_wait_seconds(options.wait_seconds);
-  bool began = false;
-  const int code = RunProgram(
-      console,
-      [&] {
-        // With the state, the log is read from the disk itself, whose files it can identify.
-        FileHandle log =
-            StartUp(dos_params, with_state ? files : disk, console, settings, diagnostics);
-        began = true;
-        if (with_state) {
-          RunWithState(pass, files, *state_disk, log, dos_params.front(), state_options,
-                       diagnostics);
-        } else {
-          pass.Run(log);
-        }
-      },
-      diagnostics);
-  if (began) {
-    if (options.dry_run) overlay.Report(diagnostics);
-    diagnostics.Line(SummaryHead(code, options.dry_run) + pass.tally().Summary());
+  LogPass pass(run.disk(), console, settings, diagnostics);
+  pass.set_wait_seconds(run.wait_seconds());
+  StartUpOutcome<Settings> started;
+  int code = 0;
+  try {
+    // With the state, the log is read from the disk itself, whose files it can identify.
+    started = StartUp(run.params(), with_state ? files : run.disk(), console, diagnostics);
+    if (!started) return run.ShowUsage();
+    settings = started->settings;
+    if (with_state) {
+      RunWithState(pass, files, *state_disk, started->input, run.params().front(), state_options,
+                   diagnostics);
+    } else {
+      pass.Run(started->input);
+    }
+  } catch (const StateNameRefused&) {
+    return run.ShowUsage();
+  } catch (...) {
+    code = run.Stopped();
   }
+  if (started) run.Summarize(code, pass.tally().Summary());
   return code;
 }
 

@@ -1,33 +1,8 @@
 #include "tiktop/area_list.h"
 
-#include "common/text/text.h"
-#include "common/text/toolkit.h"
+#include "counterfield/area_line.h"
 
 namespace tik::tiktop {
-
-namespace {
-
-// Blanks and tabs, which AREAS.CTL uses alike to line up its values.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && (IsSpace(s.back()) || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-// The first word of `line` (upper case) and the text after it.
-std::string FirstWord(std::string_view line, std::string_view* rest) {
-  line = Trimmed(line);
-  std::size_t end = 0;
-  while (end < line.size() && !IsSpace(line[end])) ++end;
-  *rest = Trimmed(line.substr(end));
-  return UPPER(line.substr(0, end));
-}
-
-}  // namespace
 
 void AreaList::CloseBlock() {
   for (std::size_t i = block_first_; i < areas_.size(); ++i)
@@ -38,25 +13,24 @@ void AreaList::CloseBlock() {
 }
 
 void AreaList::Take(std::string_view line) {
-  const std::string upper = UPPER(line);
-  if (const std::size_t at = Pos(" DOWNLOAD ", upper); at > 0) {
-    Area area;
-    area.path =
-        STRIP('A', ' ', Copy(upper, static_cast<long>(at) + 10, static_cast<long>(upper.size())));
-    area.title = area.path;
-    areas_.push_back(std::move(area));
-    if (!in_block_) block_first_ = areas_.size();
-    return;
-  }
-  std::string_view rest;
-  const std::string word = FirstWord(line, &rest);
-  if (word == "AREA") {
-    CloseBlock();
-    in_block_ = true;
-  } else if (word == "END") {
-    if (UPPER(rest).rfind("AREA", 0) == 0) CloseBlock();
-  } else if (word == "FILEINFO" && in_block_) {
-    block_title_.assign(rest);
+  AreaLine read = ReadAreaLine(line);
+  switch (read.kind) {
+    case AreaLineKind::kDownload:
+      areas_.push_back({read.text, read.text});
+      if (!in_block_) block_first_ = areas_.size();
+      break;
+    case AreaLineKind::kAreaBegin:
+      CloseBlock();
+      in_block_ = true;
+      break;
+    case AreaLineKind::kAreaEnd:
+      CloseBlock();
+      break;
+    case AreaLineKind::kFileInfo:
+      if (in_block_) block_title_ = std::move(read.text);
+      break;
+    case AreaLineKind::kOther:
+      break;
   }
 }
 

@@ -13,10 +13,10 @@ struct Area {
   std::string path;   // the directory as the converter reads it: upper case, blanks removed
 };
 
-// Takes AREAS.CTL a line at a time. An area line is found as the converter finds it: "Download"
-// (any letter case) with a blank on each side; its directory is everything after the keyword with
-// every blank removed. Its title is the text of the `FileInfo` line of the same `Area` ... `End
-// Area` block, before or after the Download line.
+// Takes AREAS.CTL a line at a time, each read as `ReadAreaLine` reads it. An area's title is the
+// text of the `FileInfo` line of the same `Area` ... `End Area` block, before or after its
+// Download line; an area outside any block, or in a block without one, is titled by its
+// directory.
 class AreaList {
  public:
   void Take(std::string_view line);

@@ -1,24 +1,34 @@
-// The bulletin callers see: a DOS text file as the boards display it, in CP437 with CR LF line
-// ends and at most 79 columns, one heading and then one line per entry:
-//
-//    The 3 most downloaded files
-//    1. PKZ204G.EXE  42  Utilities: archi  PKZIP 2.04g, the archiver everyone needs
-//
-// With ANSI colours, each line is coloured in the board's manner and a bar of CP437 blocks,
-// scaled to the top count, stands after the count.
+// The bulletin of the most downloaded files as rows, built once from the ranking: what callers
+// are told, before a renderer lays it out (bulletin_text.h: the DOS text file, plain or ANSI).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "common/text/text.h"
 #include "tiktop/ranking.h"
 
 namespace tik::tiktop {
 
-inline constexpr std::size_t kBulletinWidth = 79;
+struct BulletinRow {
+  std::size_t rank = 0;  // from 1
+  std::string name;      // as its list spells it
+  Int16 count = 0;
+  std::string area;  // the title of its area
+  std::string description;
+};
 
-// `areas` holds each area's title, by its place in AREAS.CTL; `ranked` the entries, best first.
-std::string FormatBulletin(const std::vector<RankedEntry>& ranked,
-                           const std::vector<std::string>& areas, bool ansi);
+struct Bulletin {
+  // "The 3 most downloaded files", "The most downloaded file" or, without rows, "No file has
+  // been downloaded yet".
+  std::string heading;
+  std::vector<BulletinRow> rows;  // best first
+};
+
+// The bulletin of `ranked`, the entries best first; `area_titles` holds each area's title by its
+// place in AREAS.CTL (an area it does not hold has an empty title).
+Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,
+                       const std::vector<std::string>& area_titles);
 
 }  // namespace tik::tiktop

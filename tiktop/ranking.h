@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/text/text.h"
-#include "tiktop/list_entry.h"
+#include "counterfield/list_entry.h"
 
 namespace tik::tiktop {
 

@@ -1,4 +1,5 @@
-// TIKTOP's start-up: the banner and the command line.
+// TIKTOP's start-up: the command line and the area file; and the texts the program shows besides
+// its work (the banner, the usage text, --help and --version).
 //
 //   tiktop <directory of AREAS.CTL> <bulletin> [/Sx] [/Nnn] [/A]
 #pragma once
@@ -6,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
+#include "common/dos/dos_files.h"
+#include "common/run/console.h"
+#include "common/run/program.h"
 #include "counterfield/counter_field.h"
 
 namespace tik::tiktop {
@@ -22,21 +25,13 @@ struct Settings {
   bool ansi = false;                           // colours and bars
 };
 
-// Prints the banner and reads `params` into the settings it returns. An unusable command line
-// names its fault on `diagnostics`, prints the usage text and throws `UsageStop`.
-Settings StartUp(const std::vector<std::string>& params, Console& console,
-                 Diagnostics& diagnostics);
+// Reads `params` into the settings, then opens AREAS.CTL in their directory. Nothing when the
+// command line or the area file is unusable: what made it so has been told to `diagnostics` (and
+// an area file that cannot be opened named on the console), and the usage text is to follow.
+StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFiles& files,
+                                 Console& console, Diagnostics& diagnostics);
 
-// Prints the usage text and throws `UsageStop`.
-[[noreturn]] void ShowUsage(Console& console);
-
-// The two banner lines.
-void PrintBanner(Console& console);
-
-// `--help`: the banner, the usage text and the options of this version.
-void PrintHelp(Console& console);
-
-// `--version`: the program's version and the package's.
-std::string VersionLine();
+// The banner, the usage text, what --help adds and the --version line.
+const ProgramTexts& Texts();
 
 }  // namespace tik::tiktop

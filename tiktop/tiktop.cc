@@ -2,19 +2,21 @@
 
 #include "common/dos/directory_lock.h"
 #include "common/dos/owned_file.h"
+#include "common/dos/stop_request.h"
 #include "common/dos/text_file.h"
+#include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "common/text/text.h"
+#include "counterfield/area_line.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
 #include "tiktop/settings.h"
 
 namespace tik::tiktop {
 
 namespace {
-
-constexpr std::size_t kAreaLineMax = 128;
 
 constexpr CodeAddress kAreaRead{0x0001, 0x0085};
 constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
@@ -27,15 +29,12 @@ constexpr CodeAddress kBulletinClose{0x0004, 0x0230};
 constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
 constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 
-std::vector<Area> ReadAreas(const Settings& settings, DosFiles& files, Console& console,
-                            Diagnostics& diagnostics) {
-  const InputFile area_file{"area file", "Unable to locate AreaFile - ",
-                            [&] { ShowUsage(console); }};
-  const FileHandle input = OpenInputOrShowUsage(settings.directory + "\\AREAS.CTL", area_file,
-                                                files, console, diagnostics);
+// Reads the open AREAS.CTL to its end, and closes it.
+std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files) {
   AreaList areas;
-  ReadInputLines(files, input, kAreaLineMax, kAreaRead, kAreaClose,
-                 [&](const std::string& area_line, bool) { areas.Take(area_line); });
+  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  std::string area_line;
+  while (lines.Next(area_line)) areas.Take(area_line);
   return areas.Finish();
 }
 
@@ -103,47 +102,43 @@ void WriteBulletin(const std::string& bulletin, const std::string& text, DosFile
   CheckIo(closed, kBulletinClose);
 }
 
+// Ranks the entries of every list that AREAS.CTL names and writes the bulletin.
+void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& console,
+                  Diagnostics& diagnostics, int wait_seconds) {
+  const Settings& settings = started.settings;
+  const std::vector<Area> areas = ReadAreas(started.input, files);
+  TopEntries top(static_cast<std::size_t>(settings.entries));
+  WaitNotices notices(diagnostics, wait_seconds);
+  std::vector<std::string> titles;
+  std::size_t read = 0;
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    CheckBreak();
+    titles.push_back(areas[i].title);
+    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
+  }
+  const std::vector<RankedEntry> ranked = top.Ranked();
+  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi),
+                files);
+  console.WriteLine(Join("Bulletin written to ", settings.bulletin));
+  diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
+                   std::to_string(ranked.size()) + " entries in " + settings.bulletin);
+}
+
 }  // namespace
 
-int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
+int RunTiktop(const std::vector<std::string>& words, DosFiles& files, Console& console,
               Diagnostics& diagnostics) {
-  std::vector<std::string> dos_params = params;
-  LongOptions options = TakeLongOptions(dos_params);
-  // Nothing to rehearse: tiktop changes no list, and its bulletin is new each night.
-  if (options.dry_run && options.unknown.empty()) options.unknown.push_back("--dry-run");
-  const ProgramTexts texts{
-      "tiktop",
-      [&] {
-        PrintBanner(console);
-        ShowUsage(console);
-      },
-      [](Console& out) { PrintHelp(out); },
-      VersionLine,
-  };
-  if (const auto code = RunLongOptions(options, texts, console, diagnostics)) return *code;
-
-  return RunProgram(
-      console,
-      [&] {
-        const Settings settings = StartUp(dos_params, console, diagnostics);
-        const std::vector<Area> areas = ReadAreas(settings, files, console, diagnostics);
-        TopEntries top(static_cast<std::size_t>(settings.entries));
-        WaitNotices notices(diagnostics, options.wait_seconds);
-        std::vector<std::string> titles;
-        std::size_t read = 0;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-          CheckBreak();
-          titles.push_back(areas[i].title);
-          if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
-        }
-        const std::vector<RankedEntry> ranked = top.Ranked();
-        WriteBulletin(settings.bulletin, FormatBulletin(ranked, titles, settings.ansi), files);
-        console.WriteLine(Join("Bulletin written to ", settings.bulletin));
-        diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) +
-                         " areas read, " + std::to_string(ranked.size()) + " entries in " +
-                         settings.bulletin);
-      },
-      diagnostics);
+  ProgramRun run(Texts(), words, files, console, diagnostics);
+  if (const auto code = run.Begin()) return *code;
+  try {
+    const StartUpOutcome<Settings> started =
+        StartUp(run.params(), run.disk(), console, diagnostics);
+    if (!started) return run.ShowUsage();
+    MakeBulletin(*started, run.disk(), console, diagnostics, run.wait_seconds());
+    return 0;
+  } catch (...) {
+    return run.Stopped();
+  }
 }
 
 }  // namespace tik::tiktop

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
+#include "common/run/console.h"
 
 namespace tik::tiktop {
 
-// Reads AREAS.CTL and every list it names (only reading them), ranks their entries by their
-// download counts and writes the bulletin; returns the exit code: 0 when the bulletin is
-// written, 6 after the usage text, 255 after a break, else the input/output error number.
-int RunTiktop(const std::vector<std::string>& params, DosFiles& files, Console& console,
+// Runs TIKTOP with the command line `words` (as the host shell passed them): reads AREAS.CTL and
+// every list it names (only reading them), ranks their entries by their download counts and
+// writes the bulletin; returns the exit code: 0 when the bulletin is written, 6 after the usage
+// text, 255 after a break, else the input/output error number.
+int RunTiktop(const std::vector<std::string>& words, DosFiles& files, Console& console,
               Diagnostics& diagnostics = NoDiagnostics());
 
 }  // namespace tik::tiktop

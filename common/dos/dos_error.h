@@ -65,9 +65,6 @@ struct IoErrorStop {
 // Thrown at a safe point after the user asked the program to stop (Ctrl-C, SIGTERM, SIGHUP).
 struct BreakStop {};
 
-// Thrown by a program's usage text: ends the run with exit code 6.
-struct UsageStop {};
-
 // "Runtime error NNN at SSSS:OOOO." with NNN in exactly three digits.
 std::string RuntimeErrorLine(const IoErrorStop& stop);
 

@@ -18,16 +18,6 @@ class Console {
   virtual void WriteLfLine(std::string_view line) { WriteLine(line); }
 };
 
-// A console whose every line is written with `WriteLfLine` of `to`.
-class LfConsole : public Console {
- public:
-  explicit LfConsole(Console& to) : to_(to) {}
-  void WriteLine(std::string_view line) override { to_.WriteLfLine(line); }
-
- private:
-  Console& to_;
-};
-
 // Standard output, flushed line by line so that a sysop watching a long run sees each event as
 // it happens, and a log of the console is complete up to the last line.
 class StdoutConsole : public Console {

@@ -1,98 +1,122 @@
-// What every program run shares: the command line as DOS splits it, the opening of the main
-// input, the loop over its lines, the break flag, and the top of the run that turns the ways a
-// run can stop into exit codes.
+// The frame of a program's run, which the program drives and which calls nothing of the
+// program's: it reads the command line once, answers this version's own options, prints the
+// banner and the usage text the program hands it as plain lines, lends the disk the work is to
+// use (the dry-run overlay when asked), turns the ways a run can stop into exit codes, and ends
+// the run with its summary.
+//
+// Every program's run has this shape:
+//
+//   ProgramRun run(Texts(), words, files, console, diagnostics);
+//   if (const auto code = run.Begin()) return *code;  // its own options; else the banner is out
+//   StartUpOutcome<Settings> started;
+//   int code = 0;
+//   try {
+//     started = StartUp(run.params(), run.disk(), console, diagnostics);  // settings in,
+//     if (!started) return run.ShowUsage();                               // usage out
+//     ... the pass over started->input ...
+//   } catch (...) {
+//     code = run.Stopped();
+//   }
+//   if (started) run.Summarize(code, tally.Summary());
+//   return code;
 #pragma once
 
-#include <cstddef>
-#include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/dos/diagnostics.h"
-#include "common/dos/dos_error.h"
 #include "common/dos/dos_files.h"
-#include "common/dos/stop_request.h"
 #include "common/run/console.h"
 
 namespace tik {
+
+class DryRunFiles;
+
+inline constexpr int kDefaultWaitSeconds = 600;
 
 // The parameters of a command line: the runs of characters with codes above 32, with every
 // character from 0 to 32 separating them and no quoting. `args` are the words the host shell
 // passed; they are joined with blanks first, so a tab inside one word still separates.
 std::vector<std::string> SplitCommandLine(const std::vector<std::string>& args);
 
-inline constexpr int kDefaultWaitSeconds = 600;
-
-// The options of this version, which begin with "--" and are no parameters of the DOS command
-// line.
-struct LongOptions {
-  bool help = false;
-  bool version = false;
-  bool dry_run = false;
-  // --wait=SECONDS: how long a directory (or, for tiklog, the log's state) that another run holds
-  // is waited for; 0 not at all.
-  int wait_seconds = kDefaultWaitSeconds;
-  std::vector<std::string> unknown;  // every other word beginning with "--", in order
-};
-
-// Takes every parameter beginning with "--" out of `params`, leaving the DOS parameters in order.
-LongOptions TakeLongOptions(std::vector<std::string>& params);
-
-// How the summary line that ends a run begins: "" after a complete run, "stopped on request: ",
-// "stopped by runtime error 005: ", followed by "dry run, nothing written: " for a dry run.
-std::string SummaryHead(int exit_code, bool dry_run);
-
-// What a program shows for the long options that end a run before it begins.
+// What a program shows besides its work, as lines for the frame to print.
 struct ProgramTexts {
-  const char* name;                      // "tiklog", as the unknown-option message names it
-  std::function<void()> usage;           // the banner, then the usage text (throws `UsageStop`)
-  std::function<void(Console&)> help;    // `--help`, written to the console it is given
-  std::function<std::string()> version;  // `--version`'s line
+  std::string_view name;                 // "tiklog", as the unknown-option message names it
+  std::vector<std::string> banner;       // the banner that begins every run
+  std::span<const char* const> usage;    // the usage text, shown after the banner
+  std::span<const char* const> options;  // what --help shows after the usage text
+  std::string version;  // "tiklog 4.40 (15 September 1990)"; --version adds the package's
+  bool dry_run = true;  // whether --dry-run is an option of the program
 };
 
-// Runs what `options` asks before any work: an unknown option (told on `diagnostics`, then the
-// usage text, exit 6), `--help` or `--version` (exit 0). Nothing when the run is to go on.
-std::optional<int> RunLongOptions(const LongOptions& options, const ProgramTexts& texts,
-                                  Console& console, Diagnostics& diagnostics);
-
-// The main input file, as a program's start-up names it.
-struct InputFile {
-  std::string_view what;        // "log", how standard error names it
-  std::string_view not_found;   // "Unable to locate logfile - ", the console line before the name
-  std::function<void()> usage;  // prints the usage text and throws `UsageStop`
+// What a program's start-up made of its command line: the settings, and the main input opened.
+// A start-up returns nothing instead when the command line or the input is unusable; it has
+// told why, and the run shows the usage text.
+template <typename Settings>
+struct Started {
+  Settings settings;
+  FileHandle input;
 };
+template <typename Settings>
+using StartUpOutcome = std::optional<Started<Settings>>;
 
-// Opens `name` for reading and returns it. A name longer than `kNameMax` is never opened under
-// its cut form (that could be another file); it, or a file that cannot be opened, is told to
-// `diagnostics` with why, then `input.not_found` and the name (cut to `kNameMax`) go to the
-// console, and the usage text ends the run.
-FileHandle OpenInputOrShowUsage(const std::string& name, const InputFile& input, DosFiles& files,
-                                Console& console, Diagnostics& diagnostics);
+class ProgramRun {
+ public:
+  // `words`: the command line as the host shell passed it.
+  ProgramRun(const ProgramTexts& texts, const std::vector<std::string>& words, DosFiles& files,
+             Console& console, Diagnostics& diagnostics);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
 
-// Reads the open `input` to its end (or Ctrl-Z), handing each line to `handle` with at most
-// `max` characters, and whether more were skipped. A stop asked for is honoured between two
-// lines. Closes `input`, also when the pass stops; a failing read or close is the error stop at
-// `read_site` or `close_site`.
-void ReadInputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
-                    CodeAddress close_site,
-                    const std::function<void(const std::string& line, bool cut)>& handle);
+  // Answers this version's own options, which end the run before any work: an unknown one is
+  // told on the diagnostics, then the banner and the usage text follow (exit code 6); --help
+  // shows the banner, the usage text and the options (0); --version its line (0). Without them,
+  // prints the banner and returns nothing: the work is to begin. A failing console write ends
+  // the run here too, with its error stop.
+  std::optional<int> Begin();
 
-// The package's version, as its installer names it.
-const char* PackageVersion();
+  // The DOS parameters of the command line, in order, without this version's own options.
+  const std::vector<std::string>& params() const { return params_; }
 
-// Makes Ctrl-C, SIGTERM and SIGHUP ask for a stop instead of killing the program, so that a list
-// being rewritten is always finished first, and cut a wait for another run short; ignores SIGPIPE
-// (a console write that fails then reaches the error stop) and SIGXFSZ (a file size limit then
-// fails the write, code 101).
-void InstallStopSignals();
+  // --wait=SECONDS: how long another run's hold on a directory (for tiklog also on the log's
+  // state) is waited for; 0 not at all.
+  int wait_seconds() const { return wait_seconds_; }
 
-// Runs `body` and returns the program's exit code: 0 when it returns, 6 after the usage text,
-// 255 after a break, the error number after an input/output error stop, whose line is then
-// written to `console` as the last line, and told to `diagnostics` with what failed. Out of
-// memory is the error stop 203.
-int RunProgram(Console& console, const std::function<void()>& body,
-               Diagnostics& diagnostics = NoDiagnostics());
+  // The disk the work is to use: for --dry-run a copy of it in memory, else the disk itself.
+  DosFiles& disk();
+
+  // Prints the usage text (the banner is out already) and returns the exit code 6.
+  int ShowUsage();
+
+  // Called in a `catch (...)` handler around the work: the exit code of the stop being handled.
+  // 255 after a break; the error number after an input/output error stop, whose line is then
+  // written to the console as the last line, and told on the diagnostics with what failed; out
+  // of memory is the error stop 203. Any other exception goes on up.
+  int Stopped();
+
+  // Ends a run whose work began and ended with `exit_code`: a dry run tells what it would have
+  // changed, then `summary` follows, headed by how the run ended ("stopped on request: ",
+  // "stopped by runtime error 005: ", then "dry run, nothing written: ").
+  void Summarize(int exit_code, std::string_view summary);
+
+ private:
+  void PrintBanner();
+
+  const ProgramTexts& texts_;
+  std::vector<std::string> params_;
+  bool help_ = false;
+  bool version_ = false;
+  int wait_seconds_ = kDefaultWaitSeconds;
+  std::vector<std::string> unknown_;  // options of no meaning here, in order
+  DosFiles& files_;
+  std::unique_ptr<DryRunFiles> overlay_;  // for --dry-run
+  Console& console_;
+  Diagnostics& diagnostics_;
+};
 
 }  // namespace tik

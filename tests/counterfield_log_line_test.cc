@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tiklog/log_line.h"
+#include "counterfield/log_line.h"
 
-namespace tik::tiklog {
+namespace tik {
 namespace {
 
 struct Row {
@@ -103,6 +103,8 @@ TEST(ReadLogLineTest, MarkerPrecedence) {
       // The display marker before " Sent-": the path after one blank, not after two places.
       Counted(R"(+ x Sent-Z OPUS Display \SHOW\A.TXT)", R"(\SHOW\)", "A.TXT"),
       Counted(R"(+ x Sent-Z OPUS Display \SHOW\A.TXT)", R"(OPUS DISPLAY \SHOW\)", "A.TXT", false),
+      // Both display markers: the path follows their positions added up (5 + 29 + 13).
+      Counted(R"(= x MAX  Display C:\A\B.TXT OPUS Display C:\C\D.TXT)", "", "D.TXT"),
   });
 }
 
@@ -161,4 +163,4 @@ TEST(ReadLogLineTest, NamesThatWouldBeCutAreTooLong) {
 }
 
 }  // namespace
-}  // namespace tik::tiklog
+}  // namespace tik

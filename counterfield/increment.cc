@@ -1,0 +1,89 @@
+#include "counterfield/increment.h"
+
+#include <algorithm>
+
+#include "common/text/toolkit.h"
+#include "counterfield/counter_field.h"
+#include "counterfield/list_entry.h"
+
+namespace tik {
+
+namespace {
+
+// The field's three places, from the count.
+std::string Places(Int16 count) {
+  return NumberToText(count, 3);
+}
+
+Int16 Raised(Int16 count) {
+  return count < kMaxCount ? static_cast<Int16>(count + 1) : kMaxCount;
+}
+
+}  // namespace
+
+std::size_t SkipAfterName(std::string_view line) {
+  std::size_t i = Pos(" ", line);
+  if (i == 0) return 0;
+  while (At(line, i) == ' ' && i < 14) ++i;
+  return i;
+}
+
+bool CHECKFILENAME(Int16 where, std::string_view filename, std::string& input_line,
+                   std::string_view delimiters) {
+  if (!BelongsToFile(filename, input_line, delimiters[0])) return false;
+  if (where <= 0) {
+    INCREMENTSTARTOFLINE(input_line, filename.size(), delimiters);
+  } else {
+    INCREMENTENDOFLINE(where, input_line);
+  }
+  return true;
+}
+
+void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::string_view delimiters) {
+  // The field is sought after the name, so a name holding the opening character (FOO(1).ZIP
+  // with parentheses) does not hide it.
+  const StartFormReading reading = FindStartForm(line, name_length, delimiters);
+  const std::size_t opening_at =  // 1-based, 0 when there is no opening character
+      reading.opening == std::string_view::npos ? 0 : reading.opening + 1;
+  std::size_t insert_at;
+  if (reading.found) {
+    Delete(line, static_cast<long>(opening_at), kFieldSize);
+    insert_at = opening_at;
+  } else if (const std::size_t after_name = SkipAfterName(line);
+             opening_at > 0 && (after_name == 0 || opening_at < after_name)) {
+    // An opening character that starts no field stands before the description (a tab after the
+    // name, then "(C)1994 ..."): the new field goes in front of it, where the next download
+    // looks first, or every download would add another field.
+    insert_at = opening_at;
+  } else if (after_name > 0) {
+    insert_at = after_name;
+  } else {
+    // The name alone: the field goes to column 14, where the lists' descriptions begin, and
+    // after one blank when the name reaches that far.
+    line.resize(std::max<std::size_t>(line.size() + 1, 13), ' ');
+    insert_at = line.size() + 1;
+  }
+  std::string field;
+  field.push_back(delimiters[0]);
+  field.append(Places(Raised(reading.count)));
+  field.push_back(delimiters[1]);
+  Insert(field, line, static_cast<long>(insert_at), std::string::npos);
+}
+
+void INCREMENTENDOFLINE(Int16 column, std::string& line) {
+  const EndFormReading reading = READENDFORM(line);
+  std::size_t after_name = SkipAfterName(line);
+  // The name alone counts as a full name area, so the field stays put from one increment to the
+  // next once the filling blanks exist; a name of 14 characters or more counts as a first word
+  // followed by its blank, so the next increment does not move the field.
+  if (after_name == 0) after_name = std::max<std::size_t>(14, line.size() + 1);
+  const long width =
+      std::max<long>(0, static_cast<long>(column) + static_cast<long>(after_name) - 15);
+  // A description longer than `width` stays whole, the field after it: a count is never worth
+  // the end of a description (a size and a date before it, or a mistyped column, make many long).
+  if (line.size() < static_cast<std::size_t>(width))
+    line.resize(static_cast<std::size_t>(width), ' ');
+  line.append(" :").append(Places(Raised(reading.count)));
+}
+
+}  // namespace tik

@@ -1,0 +1,75 @@
+#include "counterfield/list_entry.h"
+
+#include "counterfield/counter_field.h"
+
+namespace tik {
+
+std::size_t EntryNameLength(std::string_view line) {
+  std::size_t length = 0;
+  while (length < line.size() && !EndsName(line[length])) ++length;
+  return length;
+}
+
+bool BelongsToFile(std::string_view filename, std::string_view line, char opening) {
+  const std::size_t length = filename.size();
+  if (length == 0 || line.size() < length) return false;
+  // Every line of a list passes here on every download: compare in place, mostly ending at the
+  // first character.
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = line[i];
+    if (c == ' ') return false;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != filename[i]) return false;
+  }
+  if (line.size() == length) return true;
+  const char next = line[length];
+  if (EndsName(next)) return true;
+  // The opening delimiter ends the name only where a field's places follow it: a download of
+  // FOO must not raise FOO(1).ZIP under the parentheses.
+  return next == opening && HasPlaces(line, length + 2);
+}
+
+std::string FirstCharactersOf(std::string_view filename) {
+  std::string first;
+  if (filename.empty() || filename[0] == ' ') return first;
+  first.push_back(filename[0]);
+  if (filename[0] >= 'A' && filename[0] <= 'Z')
+    first.push_back(static_cast<char>(filename[0] - 'A' + 'a'));
+  return first;
+}
+
+std::string EntryReading::Description() const {
+  std::string text;
+  text.reserve(before_field.size() + after_field.size());
+  text.append(before_field).append(after_field);
+  std::size_t first = 0;
+  while (first < text.size() && EndsName(text[first])) ++first;
+  std::size_t last = text.size();
+  while (last > first && EndsName(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view delimiters) {
+  if (!IsFileEntry(line)) return std::nullopt;
+  EntryReading entry;
+  entry.name = line.substr(0, EntryNameLength(line));
+  const std::size_t name_end = entry.name.size();
+
+  if (const StartFormReading start = FindStartForm(line, name_end, delimiters); start.found) {
+    entry.count = start.count;
+    entry.before_field = line.substr(name_end, start.opening - name_end);
+    entry.after_field = line.substr(start.opening + kFieldSize);
+    return entry;
+  }
+
+  std::string_view text = line;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const EndFormReading end = FindEndForm(text);
+  if (!end.found || end.at < name_end) return std::nullopt;
+  entry.count = end.count;
+  entry.before_field = text.substr(name_end, end.at - name_end);
+  entry.after_field = text.substr(end.at + kFieldSize);
+  return entry;
+}
+
+}  // namespace tik
