@@ -22,6 +22,7 @@ constexpr Reason kReasons[] = {
     {"io-error", "I/O error"},
     {"lock-wait", "lock wait over"},
     {"read-only-bak", "read-only FILES.BAK left behind"},
+    {"bak-in-the-way", "FILES.BAK in the way"},
 };
 
 bool Has(const std::string& text, const char* part) {
@@ -49,6 +50,8 @@ SetupFailure ClassifySetupFailure(int code, const IoFailure& failure) {
   // while the current directory lies on no drive) is a setup to mend too; such refusals, once
   // they are told apart from a missing directory, belong here.
   if (Has(why, "a read-only file is in the way")) return Pending("read-only-bak");
+  // A directory, a pipe or a device under the name FILES.BAK: the sysop moves it away.
+  if (why == "a directory" || why == "not a regular file") return Pending("bak-in-the-way");
   if (Has(why, std::strerror(EROFS))) return Pending("read-only-fs");
   if (Has(why, std::strerror(ENOSPC)) || Has(why, std::strerror(EDQUOT)))
     return Pending("no-space");
