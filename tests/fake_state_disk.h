@@ -40,7 +40,7 @@ class FakeStateDisk final : public tiklog::StateDisk {
         return made;
       }
       files_.Close(made.value);
-      if (const int code = files_.SyncDirectoryOf(name)) return {-1, code};
+      if (const DosStatus synced = files_.SyncDirectoryOf(name); !synced.ok()) return {-1, synced};
     }
     DosResult<FileHandle> opened = files_.OpenRead(name);
     if (!opened.ok()) reason = "cannot be opened";
@@ -70,11 +70,11 @@ class FakeStateDisk final : public tiklog::StateDisk {
                               FileHandle* held) override {
     DosResult<TemporaryFile> made = files_.CreateTemporaryFor(name);
     if (!made.ok()) return {made.error, "cannot make its temporary"};
-    int code = files_.Write(made.value.file, content.data(), content.size());
-    if (code == kOk) code = files_.Sync(made.value.file);
-    const int closed = files_.Close(made.value.file);
+    int code = files_.Write(made.value.file, content.data(), content.size()).error;
+    if (code == kOk) code = files_.Sync(made.value.file).error;
+    const int closed = files_.Close(made.value.file).error;
     if (code == kOk) code = closed;
-    if (code == kOk) code = files_.ReplaceWith(made.value.name, name);
+    if (code == kOk) code = files_.ReplaceWith(made.value.name, name).error;
     if (code != kOk) {
       files_.Remove(made.value.name);
       return {code, "cannot be written"};
@@ -85,7 +85,7 @@ class FakeStateDisk final : public tiklog::StateDisk {
       DosResult<FileHandle> again = files_.OpenRead(name);
       if (again.ok()) *held = again.value;
     }
-    if (const int synced = files_.SyncDirectoryOf(name)) return {synced, "cannot be synced"};
+    if (const int synced = files_.SyncDirectoryOf(name).error) return {synced, "cannot be synced"};
     return {};
   }
   tiklog::StateResult Append(const std::string& name, const std::string& record) override {
@@ -96,8 +96,8 @@ class FakeStateDisk final : public tiklog::StateDisk {
   }
   tiklog::StateResult Remove(const std::string& name) override {
     if (!files_.HasFile(name)) return {};
-    if (const int code = files_.Remove(name)) return {code, "cannot be removed"};
-    if (const int code = files_.SyncDirectoryOf(name)) return {code, "cannot be synced"};
+    if (const int code = files_.Remove(name).error) return {code, "cannot be removed"};
+    if (const int code = files_.SyncDirectoryOf(name).error) return {code, "cannot be synced"};
     return {};
   }
   std::string FindInDirectory(const std::string& directory, const tiklog::FileId& id) override {

@@ -17,6 +17,7 @@
 namespace tik::tiklog {
 namespace {
 
+using tik::testing::DosOp;
 using tik::testing::FakeDosFiles;
 using tik::testing::FakeStateDisk;
 

@@ -63,9 +63,8 @@ std::string LogTally::Summary() const {
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
 }
 
-LineOutcome LogPass::DirectoryUnusable(int code, const std::string& path,
+LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
                                        const std::string& backup_name) {
-  const IoFailure failure = TakeIoFailure(code);
   setup_failure_ = ClassifySetupFailure(code, failure);
   // The console says what it always said; a retry of a pending download says it only when
   // another run held the directory past the wait.
@@ -116,10 +115,11 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
 
   // From the test file to the backup's erase, no other run works in this directory.
   DirectoryLock lock(files_, waits_, backup_name, path);
-  if (lock.error() != kOk) return DirectoryUnusable(lock.error(), path, backup_name);
+  if (lock.error() != kOk)
+    return DirectoryUnusable(lock.error(), lock.failure(), path, backup_name);
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);
-  if (!test.ok()) return DirectoryUnusable(test.error, path, backup_name);
+  if (!test.ok()) return DirectoryUnusable(test.error, test.failure, path, backup_name);
   CheckIo(files_.Close(test.value), kTestClose);
   CheckIo(files_.Erase(backup_name), kTestErase);
 

@@ -86,7 +86,8 @@ class LogPass {
   Console& console_;
   const Settings& settings_;
   // Tells why the directory of `path` cannot be used, prints the console's line, and counts it.
-  LineOutcome DirectoryUnusable(int code, const std::string& path, const std::string& backup_name);
+  LineOutcome DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
+                                const std::string& backup_name);
 
   LogTally tally_;
   WaitNotices waits_;

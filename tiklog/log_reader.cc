@@ -16,7 +16,7 @@ int LogReader::Peek() {
   if (pos_ == len_) {
     if (ended_) return -1;
     DosResult<std::size_t> got = files_.Read(file_, buffer_.get(), kBlock);
-    CheckIo(got.error, read_site_);
+    CheckIo(got, read_site_);
     pos_ = 0;
     len_ = got.value;
     if (len_ == 0) {

@@ -33,7 +33,7 @@ constexpr long kPendingDays = 31;
 
 [[noreturn]] void Stop(int code, CodeAddress at, const char* operation, const std::string& name,
                        const std::string& reason) {
-  IoFailure failure{code, operation, name, name};
+  IoFailure failure{operation, name, name};
   failure.reason = reason;
   throw IoErrorStop{code, at, std::move(failure)};
 }
@@ -369,7 +369,7 @@ class StateRun {
     if (!in_flight_) return;
     JournalRecord record = *in_flight_;
     const DosResult<FileId> id = disk_.IdentityOf(new_list);
-    CheckIo(id.error, kJournalWrite);
+    CheckIo(id, kJournalWrite);
     record.new_list = id.value;
     record.list_name = list_name;
     const StateResult appended = disk_.Append(journal_name_, FormatJournalRecord(record));
@@ -479,7 +479,7 @@ class StateRun {
       FollowNewLog(log_id_);
       CheckIo(log.Close(), kLogClose);
       DosResult<FileHandle> again = files_.OpenTyped(log_name_);
-      CheckIo(again.error, kLogRead);
+      CheckIo(again, kLogRead);
       log.Reset(again.value);
       ReadLog(log.get(), log_id_, false, false);
       CheckIo(log.Close(), kLogClose);

@@ -39,6 +39,7 @@ DirectoryLock::DirectoryLock(DosFiles& files, WaitNotices& notices, const std::s
   }
   lock_ = lock.value;
   error_ = lock.error;
+  failure_ = std::move(lock.failure);
 }
 
 DirectoryLock::~DirectoryLock() {

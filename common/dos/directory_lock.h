@@ -48,11 +48,14 @@ class DirectoryLock {
   // kOk while held; else why the directory could not be locked (3: it does not exist; 33:
   // another run held it past the wait).
   int error() const { return error_; }
+  // What failed, as the file services told it, when `error` is set.
+  const IoFailure& failure() const { return failure_; }
 
  private:
   DosFiles& files_;
   FileHandle lock_ = -1;
   int error_ = kOk;
+  IoFailure failure_;
 };
 
 }  // namespace tik
