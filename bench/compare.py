@@ -105,6 +105,10 @@ def tiklog_cmd(tools, board):
     return [tools.tiklog, LOG_NAME, "0"], {"TIK_DRIVE_C": "c"}
 
 
+def tiklog_no_state_cmd(tools, board):
+    return [tools.tiklog, "--no-state", LOG_NAME, "0"], {"TIK_DRIVE_C": "c"}
+
+
 def tiklog_floor_cmd(tools, board):
     return [tools.io_floor, "tiklog", "tiklog.plan", "c/max/log/max.log"], {}
 
@@ -235,6 +239,22 @@ def tiklog_cases(tools, args, sizes):
             board.remove()
 
 
+def state_cases(tools, args, sizes):
+    """The log's state: one journal record appended and synced before each list replacement,
+    and the state itself written at the start and the end of the run."""
+    table = Table("tiklog with the log's state against tiklog --no-state",
+                  ["fs", "lines per list", "downloads"] + PAIR_COLUMNS + ["us per download"])
+    for fs, root, on_disk in filesystems(args):
+        for lines in sizes:
+            board = Board(tools, root, f"state-{lines}", ["--areas", args.areas, "--lines", lines,
+                                                          "--downloads", args.downloads],
+                          on_disk)
+            prog, plain = compare(board, args.reps, tiklog_cmd, tiklog_no_state_cmd, check_tiklog)
+            extra = (median(prog, "wall") - median(plain, "wall")) / args.downloads * 1e6
+            table.add(fs, lines, args.downloads, *pair_cells(prog, plain), f"{extra:.0f}")
+            board.remove()
+
+
 def tikflip_cases(tools, args, sizes):
     table = Table(f"tikflip against the floor, {args.flip_areas} areas",
                   ["fs", "lines per list", "areas"] + PAIR_COLUMNS)
@@ -338,8 +358,8 @@ def main():
     parser.add_argument("--disk", help="directory on the working disk for boards")
     parser.add_argument("--shm", default="/dev/shm", help="memory file system for boards")
     parser.add_argument("--no-disk", action="store_true", help="memory file system only")
-    parser.add_argument("--only", choices=["tiklog", "tikflip", "worst", "tiktop", "upload",
-                                           "memory", "growth"],
+    parser.add_argument("--only", choices=["tiklog", "state", "tikflip", "worst", "tiktop",
+                                           "upload", "memory", "growth"],
                         action="append", help="run only these cases (repeatable)")
     parser.add_argument("--lines", type=int, action="append",
                         help="only these list sizes in the tiklog and tikflip cases (repeatable)")
@@ -367,12 +387,14 @@ def main():
     tools = Tools(args.build)
     tools.ensure()
     describe_machine(args)
-    only = set(args.only or ["tiklog", "tikflip", "worst", "tiktop", "upload", "memory",
-                             "growth"])
+    only = set(args.only or ["tiklog", "state", "tikflip", "worst", "tiktop", "upload",
+                             "memory", "growth"])
     started = time.time()
     try:
         if "tiklog" in only:
             tiklog_cases(tools, args, tiklog_sizes)
+        if "state" in only:
+            state_cases(tools, args, [100, 1000] if args.quick else [100, 10_000])
         if "tikflip" in only:
             tikflip_cases(tools, args, tikflip_sizes)
         if "worst" in only:

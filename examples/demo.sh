@@ -6,7 +6,8 @@
 #   0. tiklog --dry-run ...       what step 1 would change, with nothing written
 #   1. tiklog C:\MAX\MAX.LOG 52   counts at the end of each list line, at column 52
 #   2. tikflip C:\MAX             those counts moved after the file names
-#   3. tiklog C:\MAX\MAX.LOG 0    the counts after the file names raised
+#   3. tiklog --recount C:\MAX\MAX.LOG 0   the same log counted again (the state beside it
+#      would say it is counted), the counts after the file names raised
 #   4. tiktop C:\MAX C:\MAX\TOPDL.BBS /N10 [/A]   the bulletin of the most downloaded files
 # The board running natively on Linux in examples/linux-board/ (its /srv/bbs), LF line ends and
 # host paths, the same three runs on the copy's absolute paths (5 to 7), a check that every line
@@ -181,14 +182,15 @@ note "Each area keeps its old list as FILES.BAK; the next tiklog run erases it."
 
 heading "3. tiklog: the same log counted again, now after the file names (column 0);"
 echo "   tiklog erases the FILES.BAK of every directory it works on"
-run "$tiklog" 'C:\MAX\MAX.LOG' 0
+run "$tiklog" --recount 'C:\MAX\MAX.LOG' 0
 snapshot 3
 echo
 changes 2 3
 echo
 echo "Worth a word:"
-note "The same log counted again raises every count a second time: on a real board, tiklog" \
-  "reads each log once, right before the log is rotated."
+note "tiklog keeps the state of the log beside it (.MAX.LOG.tik-state): run again, it goes on" \
+  "after the last line it handled. --recount counts the whole log again, as here, and raises" \
+  "every count a second time; on a real board each download is counted once."
 note "The GAMES heading's field stays at <  0>: no file of that name is ever downloaded."
 
 heading "4. tiktop: the bulletin of the most downloaded files, plain and in ANSI colours"
@@ -280,7 +282,7 @@ echo
 survived
 
 heading "7. tiklog: counted again after the file names (column 0)"
-run "$tiklog" "$native/max/max.log" 0
+run "$tiklog" --recount "$native/max/max.log" 0
 snapshot n3
 echo
 changes n2 n3

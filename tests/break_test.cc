@@ -417,9 +417,9 @@ TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
       EXPECT_TRUE(whole) << AreaDir(area) << "'s list is not whole";
       leftovers += static_cast<int>(BesideTheList(dir).size());
     }
-    // One more run counts what the killed one did not. Where it works, nothing of the killed
-    // run stays; a FILES.BAK of a finished rewrite that was not yet erased stays where it does not.
-    WriteFile(scratch.path() / "c/MAX/MAX.LOG", LogOf(done, kKillDownloads));
+    // One more run over the same log goes on from the state and counts what the killed one did
+    // not, nothing twice. Where it works, nothing of the killed run stays; a FILES.BAK of a
+    // finished rewrite that was not yet erased stays where it does not.
     const testing::ChildResult next = testing::RunChild(command, OnBoard(scratch.path()));
     EXPECT_EQ(next.exit_code, 0) << next.output;
     std::vector<bool> worked_on(kAreas, false);

@@ -17,9 +17,11 @@
 #include "common/dos/directory_lock.h"
 #include "common/dos/stop_request.h"
 #include "common/run/console.h"
+#include "common/run/program.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"
+#include "tiktop/tiktop.h"
 
 namespace tik {
 namespace {
@@ -106,6 +108,54 @@ TEST(DirectoryLockTest, StopWhileWaitingTouchesNothing) {
     EXPECT_EQ(diagnostics.lines()[1].rfind("stopped on request: 0 ", 0), 0u);
     EXPECT_EQ(files.Snapshot(), before);
     EXPECT_EQ(files.open_count(), 0);
+  }
+}
+
+// Another run holds the directory past --wait=0: tiklog and tikflip print the line of a
+// directory they cannot use and go on, tiktop passes the area over; standard error says why.
+TEST(DirectoryLockTest, ALockNotHadWithinTheWaitPassesTheDirectoryOver) {
+  const struct {
+    const char* program;
+    std::vector<std::string> params;
+    const char* console;  // after the banner; "" for none
+    const char* told;
+  } rows[] = {
+      {"tiklog",
+       {"--wait=0", "C:\\MAX\\MAX.LOG", "0"},
+       "Directory path C:\\FILES\\A\\ does not exist\r\n",
+       "lock wait over"},
+      {"tikflip",
+       {"--wait=0", "C:\\MAX"},
+       "Directory path C:\\FILES\\A\\ does not exist\r\n",
+       "past the wait (--wait=0)"},
+      {"tiktop", {"--wait=0", "C:\\MAX", "C:\\MAX\\TOP.BBS"}, nullptr, "past the wait (--wait=0)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.program);
+    FakeDosFiles files;
+    files.AddDirectory("C:\\MAX");
+    files.AddDirectory("C:\\FILES\\A");
+    files.AddFile("C:\\MAX\\MAX.LOG", CrLf({"= 14 Dec 21:05:47 MAX  DL-Z C:\\FILES\\A\\FOO.ZIP"}));
+    files.AddFile("C:\\MAX\\AREAS.CTL", CrLf({"  Download C:\\FILES\\A\\"}));
+    files.AddFile("C:\\FILES\\A\\FILES.BBS", CrLf({"FOO.ZIP      Foo :  3"}));
+    files.LockDirectoryOf("C:\\FILES\\A\\FILES.BBS", false);
+    CapturedConsole console;
+    CapturedDiagnostics diagnostics;
+    const std::string program = row.program;
+    const int code =
+        program == "tiklog"    ? tiklog::RunTiklog(row.params, files, console, diagnostics)
+        : program == "tikflip" ? tikflip::RunTikflip(row.params, files, console, diagnostics)
+                               : tiktop::RunTiktop(row.params, files, console, diagnostics);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(files.Content("C:\\FILES\\A\\FILES.BBS"), CrLf({"FOO.ZIP      Foo :  3"}));
+    if (row.console != nullptr) {
+      const std::string& text = console.text();
+      EXPECT_NE(text.find(row.console), std::string::npos) << text;
+    }
+    bool told = false;
+    for (const std::string& line : diagnostics.lines())
+      told = told || line.find(row.told) != std::string::npos;
+    EXPECT_TRUE(told) << ::testing::PrintToString(diagnostics.lines());
   }
 }
 

@@ -147,6 +147,12 @@ TEST(ProgramTest, ErrorStopKeepsItsCodeWhenConsoleFails) {
             kWriteError);
 }
 
+// `text` with every CR LF turned into LF.
+std::string LfOnly(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
+}
+
 // This version's own options end the run before its work, whatever else the command line holds;
 // without them the work begins after the banner, on the DOS parameters alone.
 TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
@@ -163,12 +169,13 @@ TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
   const Case cases[] = {
       {{"A B", "C"}, true, std::nullopt, banner, "", {"A", "B", "C"}},
       {{"A", "--dry-run", "B"}, true, std::nullopt, banner, "", {"A", "B"}},
-      {{"--help", "A"}, true, 0, usage + "OPTIONS\r\n", "", {}},
-      {{"--version", "--help"}, true, 0, usage + "OPTIONS\r\n", "", {}},
+      // --help and --version are read in a terminal or a pager: LF line ends.
+      {{"--help", "A"}, true, 0, LfOnly(usage) + "OPTIONS\n", "", {}},
+      {{"--version", "--help"}, true, 0, LfOnly(usage) + "OPTIONS\n", "", {}},
       {{"A", "--version", "/S9"},
        true,
        0,
-       "prog 1.0, package tik " TIK_PACKAGE_VERSION "\r\n",
+       "prog 1.0, package tik " TIK_PACKAGE_VERSION "\n",
        "",
        {}},
       {{"--help", "--frob", "--DRY-RUN"},
@@ -190,6 +197,8 @@ TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
        "--frob: no such option (prog --help lists them)",
        {}},
       {{"--", "A"}, true, 6, usage, "--: no such option (prog --help lists them)", {}},
+      {{"A", "--wait=0"}, true, std::nullopt, banner, "", {"A"}},
+      {{"A", "--wait=x"}, true, 6, usage, "--wait=x: no such option (prog --help lists them)", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));

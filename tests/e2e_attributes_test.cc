@@ -66,7 +66,7 @@ struct OwnedListRun {
 TEST_F(E2eAttributesTest, RewrittenListKeepsOwnerGroupAndMode) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a list to another user needs root";
   const OwnedListRun cases[] = {
-      {kTiklog, {"C:\\MAX\\MAX.LOG", "0"}, kCounted},
+      {kTiklog, {"--no-state", "C:\\MAX\\MAX.LOG", "0"}, kCounted},
       {kTikflip, {"C:\\MAX"}, kConverted},
   };
   const fs::path list = root() / kArea / "FILES.BBS";
@@ -104,7 +104,7 @@ TEST_F(E2eAttributesTest, ReadOnlyFilesAreNeitherCreatedOverNorErased) {
   const ReadOnlyRun cases[] = {
       {"tiklog cannot prove the directory over a read-only FILES.BAK and touches nothing",
        kTiklog,
-       {"C:\\MAX\\MAX.LOG", "0"},
+       {"--no-state", "C:\\MAX\\MAX.LOG", "0"},
        {"FILES.BAK"},
        0,
        {"Directory path C:\\FILES\\ARC\\ does not exist"},
@@ -120,7 +120,7 @@ TEST_F(E2eAttributesTest, ReadOnlyFilesAreNeitherCreatedOverNorErased) {
        {"FILES.BAK"}},
       {"a read-only list comes back read-only, and then its backup cannot be erased",
        kTiklog,
-       {"C:\\MAX\\MAX.LOG", "0"},
+       {"--no-state", "C:\\MAX\\MAX.LOG", "0"},
        {"FILES.BBS"},
        5,
        {"Searching for FOO.ZIP in C:\\FILES\\ARC\\FILES.BBS", "       Incremented successfully",

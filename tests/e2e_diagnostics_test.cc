@@ -53,7 +53,9 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        false,
        0,
        {"tiklog: drive E: is not mapped: set TIK_DRIVE_E to its directory",
-        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 directory not found"}},
+        "tiklog: E:\\TMP\\: unmapped drive (drive E: is not mapped): the download is not counted",
+        "tiklog: E:\\TMP\\: unmapped drive (drive E: is not mapped): the download is not counted",
+        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 unmapped drive"}},
       {"a TIK_DRIVE_X naming no directory, once",
        {"@/c/MAX/MAX.LOG", "0"},
        {dl + "D:\\UTIL\\A.ZIP", dl + "D:\\UTIL\\B.ZIP"},
@@ -64,7 +66,11 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        0,
        {"tiklog: TIK_DRIVE_D=@/nowhere names no directory (No such file or directory): set it to "
         "the directory of drive D:",
-        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 directory not found"}},
+        "tiklog: D:\\UTIL\\: drive root missing (the root of drive D: is no directory), at "
+        "@/nowhere: the download is not counted",
+        "tiklog: D:\\UTIL\\: drive root missing (the root of drive D: is no directory), at "
+        "@/nowhere: the download is not counted",
+        "tiklog: 0 downloads counted, 0 lines raised; not counted: 2 drive root missing"}},
       {"a name on the current drive while the current directory lies on no drive",
        {"C:\\MAX\\MAX.LOG", "0"},
        {dl + "\\FILE\\UTIL\\PKZ204G.EXE", dl + "C:\\FILE\\UTIL\\PKZ204G.EXE"},
@@ -78,6 +84,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        {"tiklog: \\FILE\\UTIL\\FILES.BAK is on the current drive, but the current directory @ lies "
         "on no mapped drive: start the run in the board's directory (cd, or WorkingDirectory= in "
         "systemd)",
+        "tiklog: \\FILE\\UTIL\\: no such directory (the current directory lies on no mapped "
+        "drive)",
         "tiklog: 1 download counted, 1 line raised; not counted: 1 directory not found"}},
       // A lone LF would end the line: the crash left other control bytes in it instead.
       {"a log line glued together by a crash, with control bytes in it, is no DOS name",
@@ -90,6 +98,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        0,
        {"tiklog: C:\\MAX\\FI^A^B+ 15 DEC 02:03:FILES.BAK is no DOS name (a \":\" that is no drive "
         "letter's): passed over as a path that does not exist",
+        "tiklog: C:\\MAX\\FI^A^B+ 15 DEC 02:03:: no such directory (no DOS name: a \":\" that is "
+        "no drive letter's)",
         "tiklog: 0 downloads counted, 0 lines raised; not counted: 1 directory not found"}},
       {"a log that is not there",
        {"C:\\MAX\\OLD.LOG", "0"},
@@ -212,6 +222,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
       env.push_back(std::string("TIK_DRIVE_") + drive[0] + "=" +
                     (board / drive.substr(2)).string());
     std::vector<std::string> command = {row.tikflip ? kTikflip : kTiklog};
+    // The mistakes told here are the setup's; the log's state has its own tests.
+    if (!row.tikflip) command.push_back("--no-state");
     for (const std::string& arg : row.args) command.push_back(At(arg, board));
 
     ChildResult run = RunChild(command, Job(env, board / row.cwd));
@@ -230,7 +242,8 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
   }
 }
 
-TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZero) {
+// They are read in a terminal or a pager, not by the board's scripts: LF line ends.
+TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZeroAndLfLineEnds) {
   struct Program {
     const char* path;
     const char* version;  // the program's own part of the --version line
@@ -247,12 +260,13 @@ TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZero) {
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.output.find("--dry-run") != std::string::npos, program.dry_run);
     EXPECT_NE(help.output.find("TIK_DRIVE_"), std::string::npos);
+    EXPECT_EQ(help.output.find('\r'), std::string::npos);
     EXPECT_EQ(help.errors, "");
 
     ChildResult version = RunChild({program.path, "--version", "ignored", "/S9"}, Job({}, root()));
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.output,
-              Crlf({std::string(program.version) + ", package tik " + TIK_PACKAGE_VERSION}));
+              std::string(program.version) + ", package tik " + TIK_PACKAGE_VERSION + "\n");
     EXPECT_EQ(version.errors, "");
   }
 }

@@ -127,8 +127,8 @@ TEST_F(E2eDosNamesTest, LoggedPathsReachTheMappedList) {
     Files expected = FilesOf(Snapshot(board));
     expected[row.target] = kRaised;
 
-    ChildResult run =
-        RunChild({kTiklog, (board / "MAX.LOG").string(), "0"}, Job(env, board / row.cwd));
+    ChildResult run = RunChild({kTiklog, "--no-state", (board / "MAX.LOG").string(), "0"},
+                               Job(env, board / row.cwd));
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output,
@@ -211,8 +211,8 @@ TEST_F(E2eDosNamesTest, NamesOutsideTheMappedDrivesTouchNothing) {
     }
     const Tree before = Snapshot(board);
 
-    ChildResult run =
-        RunChild({kTiklog, (board / "MAX.LOG").string(), "0"}, Job(env, board / row.cwd));
+    ChildResult run = RunChild({kTiklog, "--no-state", (board / "MAX.LOG").string(), "0"},
+                               Job(env, board / row.cwd));
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, kTiklogBanner + Crlf({std::string("Directory path ") + row.shown +
@@ -251,7 +251,7 @@ TEST_F(E2eDosNamesTest, LogNamedAsTheSysopTypesIt) {
     std::vector<std::string> env = DriveTable(root(), row.drives);
     env.push_back(Drive('D', "d"));
 
-    ChildResult run = RunChild({kTiklog, argument, "0"}, Job(env, root() / "run"));
+    ChildResult run = RunChild({kTiklog, "--no-state", argument, "0"}, Job(env, root() / "run"));
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, kTiklogBanner + Crlf({"Searching for NEW.ARC in D:\\UPLOAD\\FILES.BBS",
@@ -264,8 +264,8 @@ TEST_F(E2eDosNamesTest, MissingLogShowsTheNameAsTypedThenUsage) {
   WriteFile(root() / "d/UPLOAD/FILES.BBS", kList);
   fs::create_directories(root() / "run");
 
-  ChildResult run =
-      RunChild({kTiklog, "../log/nothere.log", "0"}, Job({Drive('D', "d")}, root() / "run"));
+  ChildResult run = RunChild({kTiklog, "--no-state", "../log/nothere.log", "0"},
+                             Job({Drive('D', "d")}, root() / "run"));
 
   EXPECT_EQ(run.exit_code, 6);
   const std::string head =

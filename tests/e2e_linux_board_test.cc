@@ -66,7 +66,7 @@ TEST(E2eLinuxBoardTest, SwitchOverKeepsEveryLineEndAndDescription) {
        "after-tikflip",
        "console-tikflip.txt",
        "tikflip: 3 areas converted; none passed over\n"},
-      {{kTiklog, log, "0"}, "after-tiklog-0", "console-tiklog.txt", tiklog_summary},
+      {{kTiklog, "--recount", log, "0"}, "after-tiklog-0", "console-tiklog.txt", tiklog_summary},
   };
   for (const auto& step : runs) {
     SCOPED_TRACE(step.expected);
@@ -74,11 +74,17 @@ TEST(E2eLinuxBoardTest, SwitchOverKeepsEveryLineEndAndDescription) {
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, ExpectedOn(root, step.console));
-    EXPECT_EQ(run.errors, step.errors);
+    EXPECT_EQ(testing::LastLine(run.errors), step.errors);
     Files expected = board;
     for (const auto& [name, bytes] : FilesOf(Snapshot(kExpected / step.expected)))
       expected[name] = bytes;
-    ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root)), expected));
+    Files files = FilesOf(Snapshot(root));
+    // The log's state stays beside the log from the first count on.
+    const bool has_state = files.erase("max/.max.log.tik-state") == 1;
+    if (step.command[0] == kTiklog) {
+      EXPECT_TRUE(has_state);
+    }
+    ASSERT_TRUE(SameFiles(files, expected));
   }
 }
 

@@ -96,8 +96,8 @@ class OverlappingRunsTest : public ::testing::Test {
   tik::testing::ScratchDir scratch_{BoardBase()};
 };
 
-const std::vector<std::string> kTiklogOne = {kTiklog, "C:\\MAX\\ONE.LOG", "0"};
-const std::vector<std::string> kTiklogTwo = {kTiklog, "C:\\MAX\\TWO.LOG", "0"};
+const std::vector<std::string> kTiklogOne = {kTiklog, "--no-state", "C:\\MAX\\ONE.LOG", "0"};
+const std::vector<std::string> kTiklogTwo = {kTiklog, "--no-state", "C:\\MAX\\TWO.LOG", "0"};
 const std::vector<std::string> kTikflipBoard = {kTikflip, "C:\\MAX"};
 
 // The program's name as it begins its lines on standard error.

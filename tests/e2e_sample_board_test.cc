@@ -35,7 +35,10 @@ TEST_F(E2eSampleBoardTest, SwitchOverFromEndFormToStartForm) {
        "after-tikflip",
        "console-tikflip.txt",
        "3 areas converted; none passed over"},
-      {{kTiklog, "C:\\MAX\\MAX.LOG", "0"}, "after-tiklog-0", "console-tiklog.txt", kTiklogSummary},
+      {{kTiklog, "--recount", "C:\\MAX\\MAX.LOG", "0"},
+       "after-tiklog-0",
+       "console-tiklog.txt",
+       kTiklogSummary},
   };
   fs::copy(kBoard, root(), fs::copy_options::recursive);
   const Files board = FilesOf(Snapshot(kBoard));
@@ -60,11 +63,17 @@ TEST_F(E2eSampleBoardTest, SwitchOverFromEndFormToStartForm) {
 
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.output, ReadFile(kExpected / step.console));
-    EXPECT_EQ(run.errors, program + ": " + step.summary + "\n");
+    EXPECT_EQ(testing::LastLine(run.errors), program + ": " + step.summary + "\n");
     Files expected = board;
     for (const auto& [name, bytes] : FilesOf(Snapshot(kExpected / step.expected)))
       expected[name] = bytes;
-    ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root())), expected));
+    Files files = FilesOf(Snapshot(root()));
+    // The log's state stays beside the log from the first count on.
+    const bool has_state = files.erase("c/MAX/.MAX.LOG.tik-state") == 1;
+    if (program == "tiklog") {
+      EXPECT_TRUE(has_state);
+    }
+    ASSERT_TRUE(SameFiles(files, expected));
   }
 }
 

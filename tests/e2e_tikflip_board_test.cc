@@ -86,7 +86,7 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
     std::string directory = row.directory;
     if (directory[0] == '@') directory = root().string() + directory.substr(1);
     std::vector<std::string> flip_args{kTikflip, directory};
-    std::vector<std::string> log_args{kTiklog, "C:\\MAX\\MAX.LOG", "0"};
+    std::vector<std::string> log_args{kTiklog, "--no-state", "C:\\MAX\\MAX.LOG", "0"};
     if (*row.style) {
       flip_args.push_back(row.style);
       log_args.push_back(row.style);

@@ -81,7 +81,10 @@ void FakeDosFiles::AddDirectory(const std::string& name) {
 }
 
 void FakeDosFiles::AddFile(const std::string& name, const std::string& content, bool read_only) {
-  auto file = std::make_shared<File>(File{content, content, read_only});
+  auto file = NewFile();
+  file->content = content;
+  file->on_disk = content;
+  file->read_only = read_only;
   files_[Normal(name)] = file;
   on_disk_[Normal(name)] = file;
 }
@@ -154,6 +157,7 @@ void FakeDosFiles::TakePictures() {
     for (const auto& [name, file] : entries) {
       image.files[name] = file->on_disk;
       if (file->read_only) image.read_only.insert(name);
+      image.inodes[name] = file->inode;
     }
     images_.push_back(std::move(image));
     if (kept == pending_.size()) break;
@@ -173,8 +177,60 @@ void FakeDosFiles::Load(const Image& image) {
   handles_.clear();
   locks_.clear();
   directories_ = image.directories;
-  for (const auto& [name, content] : image.files)
+  for (const auto& [name, content] : image.files) {
     AddFile(name, content, image.read_only.count(name));
+    auto inode = image.inodes.find(name);
+    if (inode != image.inodes.end()) files_[name]->inode = inode->second;
+  }
+  // Files made from here on get inode numbers none of the image's has.
+  for (const auto& [name, inode] : image.inodes) next_inode_ = std::max(next_inode_, inode + 1);
+}
+
+std::shared_ptr<FakeDosFiles::File> FakeDosFiles::NewFile() {
+  auto file = std::make_shared<File>();
+  file->inode = next_inode_++;
+  return file;
+}
+
+std::uint64_t FakeDosFiles::InodeOf(FileHandle file) const {
+  auto found = handles_.find(file);
+  return found == handles_.end() ? 0 : found->second.file->inode;
+}
+
+std::uint64_t FakeDosFiles::InodeOfName(const std::string& name) const {
+  auto found = files_.find(Normal(name));
+  return found == files_.end() ? 0 : found->second->inode;
+}
+
+std::uint64_t FakeDosFiles::SizeOf(FileHandle file) const {
+  auto found = handles_.find(file);
+  return found == handles_.end() ? 0 : found->second.file->content.size();
+}
+
+std::string FakeDosFiles::NameOf(FileHandle file) const {
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return "";
+  for (const auto& [name, entry] : files_)
+    if (entry == found->second.file) return name;
+  return "";
+}
+
+void FakeDosFiles::SetInode(const std::string& name, std::uint64_t inode) {
+  files_.at(Normal(name))->inode = inode;
+}
+
+void FakeDosFiles::MoveFile(const std::string& from, const std::string& to) {
+  auto file = files_.at(Normal(from));
+  files_.erase(Normal(from));
+  on_disk_.erase(Normal(from));
+  files_[Normal(to)] = file;
+  on_disk_[Normal(to)] = file;
+}
+
+void FakeDosFiles::AppendToFile(const std::string& name, const std::string& bytes) {
+  auto& file = files_.at(Normal(name));
+  file->content += bytes;
+  file->on_disk = file->content;
 }
 
 DosResult<FileHandle> FakeDosFiles::OpenRead(const std::string& name) {
@@ -182,7 +238,7 @@ DosResult<FileHandle> FakeDosFiles::OpenRead(const std::string& name) {
   if (int code = Enter(DosOp::kOpenRead, normal)) return {-1, code};
   auto found = files_.find(normal);
   if (found == files_.end() && open_any_) {
-    handles_[next_handle_] = Handle{std::make_shared<File>(), 0, 0, true};
+    handles_[next_handle_] = Handle{NewFile(), 0, 0, true};
     return {next_handle_++, kOk};
   }
   if (found == files_.end()) {
@@ -201,7 +257,7 @@ DosResult<FileHandle> FakeDosFiles::Create(const std::string& name) {
   auto found = files_.find(normal);
   if (found != files_.end() && found->second->read_only) return {-1, kAccessDenied};
   // A new file under the name: one that had it, under other names too, keeps its bytes.
-  auto file = std::make_shared<File>();
+  auto file = NewFile();
   SetEntry(normal, file);
   handles_[next_handle_] = Handle{file, 0, 0, false};
   return {next_handle_++, kOk};
@@ -330,7 +386,7 @@ DosResult<TemporaryFile> FakeDosFiles::CreateTemporaryFor(const std::string& nam
   const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
   const std::string prefix = cut == std::string::npos ? "" : normal.substr(0, cut + 1);
   const std::string temporary = prefix + Normal(TemporaryName(leaf, next_temporary_++));
-  auto file = std::make_shared<File>();
+  auto file = NewFile();
   SetEntry(temporary, file);
   handles_[next_handle_] = Handle{file, 0, 0, false};
   return {{next_handle_++, temporary}, kOk};

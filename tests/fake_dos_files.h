@@ -14,6 +14,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,6 +80,22 @@ class FakeDosFiles : public DosFiles {
   int open_count() const { return static_cast<int>(handles_.size()); }
   int lock_count() const { return static_cast<int>(locks_.size()); }
 
+  // ---- Identities, for the log's state ----
+
+  // The inode number of the open `file`, or of the file `name` (0 when there is none); every
+  // file made gets a new one.
+  std::uint64_t InodeOf(FileHandle file) const;
+  std::uint64_t InodeOfName(const std::string& name) const;
+  // The size of the open `file` now; its normal name (empty when it has none any more).
+  std::uint64_t SizeOf(FileHandle file) const;
+  std::string NameOf(FileHandle file) const;
+  // Gives the file `name` the inode number `inode` (an inode the file system hands out again).
+  void SetInode(const std::string& name, std::uint64_t inode);
+  // Renames `from` to `to` at once and on the disk, as a log rotation outside the run does.
+  void MoveFile(const std::string& from, const std::string& to);
+  // Appends `bytes` to the file `name` at once and on the disk, as the board writing its log.
+  void AppendToFile(const std::string& name, const std::string& bytes);
+
   // A file system without hard links (FAT): `Link` fails with 1.
   void set_links(bool supported) { links_ = supported; }
   // Names that are not on the disk open for reading as empty files, wherever they lead: for
@@ -101,6 +118,7 @@ class FakeDosFiles : public DosFiles {
     std::set<std::string> directories;
     std::map<std::string, std::string> files;
     std::set<std::string> read_only;
+    std::map<std::string, std::uint64_t> inodes;  // a file keeps its identity over a power cut
   };
   // Takes the pictures of a power cut right before operation `nth` (1-based); the run goes on.
   void CutPowerBefore(int nth) { cut_before_ = nth; }
@@ -150,6 +168,7 @@ class FakeDosFiles : public DosFiles {
     std::string content;
     std::string on_disk;  // the content as of the last sync
     bool read_only = false;
+    std::uint64_t inode = 0;
   };
   struct Handle {
     std::shared_ptr<File> file;
@@ -170,6 +189,7 @@ class FakeDosFiles : public DosFiles {
   // Sets or removes (null `file`) the entry `name`, as a change not yet on the disk.
   void SetEntry(const std::string& name, std::shared_ptr<File> file);
   void TakePictures();
+  std::shared_ptr<File> NewFile();
 
   std::map<std::string, std::shared_ptr<File>> files_;
   std::map<std::string, std::shared_ptr<File>> on_disk_;  // the entries as of the last syncs
@@ -179,6 +199,7 @@ class FakeDosFiles : public DosFiles {
   std::map<std::string, FileHandle> locks_;  // directory -> the lock holding it
   FileHandle next_handle_ = 5;
   unsigned long next_temporary_ = 1;
+  std::uint64_t next_inode_ = 1000;
   bool links_ = true;
   bool open_any_ = false;
   std::vector<std::size_t> read_sizes_;

@@ -161,13 +161,17 @@ run_board() {
     set +e
     cd "$copy"
     export TIK_DRIVE_C=$copy/c
-    "$tiklog" 'C:\MAX\MAX.LOG' 52
+    # The sequence counts one log twice, and the two copies' states would differ in their
+    # inodes and times: no state is kept.
+    "$tiklog" --no-state 'C:\MAX\MAX.LOG' 52
     echo "exit $?"
     "$tikflip" 'C:\MAX'
     echo "exit $?"
-    "$tiklog" 'C:\MAX\MAX.LOG' 0
+    "$tiklog" --no-state 'C:\MAX\MAX.LOG' 0
     echo "exit $?"
   ) >"$copy.console" 2>&1
+  # Standard error names host paths, which differ between the two copies.
+  sed -i "s|$copy|BOARD|g" "$copy.console"
 }
 run_board "$installed_tiklog" "$installed_tikflip" "$scratch/installed"
 run_board "$built_tiklog" "$built_tikflip" "$scratch/built"

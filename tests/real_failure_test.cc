@@ -47,7 +47,7 @@ const char* BinaryOf(Program program) {
 // program to run, the built one by default.
 std::vector<std::string> CommandLine(Program program, std::string binary = "") {
   if (binary.empty()) binary = BinaryOf(program);
-  if (program == Program::kTiklog) return {binary, "C:\\MAX\\MAX.LOG", "0"};
+  if (program == Program::kTiklog) return {binary, "--no-state", "C:\\MAX\\MAX.LOG", "0"};
   return {binary, "C:\\MAX"};
 }
 

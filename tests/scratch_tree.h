@@ -135,6 +135,12 @@ inline Tree Without(Tree tree, const std::string& prefix) {
   return tree;
 }
 
+// The last line of `text`, with its line end.
+inline std::string LastLine(const std::string& text) {
+  const std::size_t cut = text.size() < 2 ? std::string::npos : text.rfind('\n', text.size() - 2);
+  return cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
 // The regular files of a tree, by path, with their bytes: no directories, links or modes.
 using Files = std::map<std::string, std::string>;
 

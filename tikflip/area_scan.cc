@@ -30,8 +30,8 @@ std::string AreaTally::Summary() const {
 }
 
 void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Settings& settings,
-               AreaTally* tally, Diagnostics& diagnostics) {
-  WaitNotices waits(diagnostics);
+               AreaTally* tally, Diagnostics& diagnostics, int wait_seconds) {
+  WaitNotices waits(diagnostics, wait_seconds);
   TextBuffers list_buffers;  // lent to every area's rewrite
   InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
   std::string input_line;

@@ -25,6 +25,7 @@ struct AreaTally {
 // Stops with `BreakStop` between two lines when a stop was asked for. Closes the file. Waits for
 // other runs are told to `diagnostics`.
 void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Settings& settings,
-               AreaTally* tally = nullptr, Diagnostics& diagnostics = NoDiagnostics());
+               AreaTally* tally = nullptr, Diagnostics& diagnostics = NoDiagnostics(),
+               int wait_seconds = -1);
 
 }  // namespace tik::tikflip

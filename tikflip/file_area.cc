@@ -39,6 +39,9 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
 
   // From the existence test until both lists are closed, no other run works in this directory.
   DirectoryLock lock(files, waits, list_name, path);
+  if (lock.error() == kLockViolation)
+    waits.Told(path + ": another run held it past the wait (--wait=" +
+               std::to_string(waits.wait_seconds()) + "): passed over");
   if (lock.error() != kOk || !files.Exists(list_name)) {
     console.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     return AreaOutcome::kMissing;

@@ -51,6 +51,8 @@ constexpr const char* kOptions[] = {
     "    --dry-run   the whole run on a copy of the disk in memory: the console as a",
     "                real run prints it, then on standard error each line of each",
     "                list that would change, old and new; nothing on the disk changes",
+    "    --wait=S    wait S seconds at most for another run's hold on a directory",
+    "                (600; 0: not at all); an area not had is passed over",
     "",
     "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the areas of",
     "AREAS.CTL reach no other drive. Mistakes in the setup and a summary of the run",

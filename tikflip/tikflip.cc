@@ -16,7 +16,8 @@ int RunTikflip(const std::vector<std::string>& words, DosFiles& files, Console& 
   try {
     started = StartUp(run.params(), run.disk(), console, diagnostics);
     if (!started) return run.ShowUsage();
-    ScanAreas(started->input, run.disk(), console, started->settings, &tally, diagnostics);
+    ScanAreas(started->input, run.disk(), console, started->settings, &tally, diagnostics,
+              run.wait_seconds());
   } catch (...) {
     code = run.Stopped();
   }

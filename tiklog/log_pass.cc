@@ -51,7 +51,41 @@ std::string LogTally::Summary() const {
   reason(no_list, "no FILES.BBS");
   reason(too_long, "path too long");
   reason(no_name, "no file name");
+  std::string pending;
+  for (const auto& [why, n] : setup) {
+    if (setup_pending) {
+      pending += (pending.empty() ? "" : ", ") + std::to_string(n) + " " + why;
+    } else {
+      reason(n, why.c_str());
+    }
+  }
+  if (!pending.empty()) text += "pending: " + pending + "; ";
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
+}
+
+LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
+                                       const std::string& backup_name) {
+  setup_failure_ = ClassifySetupFailure(code, failure);
+  // The console says what it always said; a retry of a pending download says it only when
+  // another run held the directory past the wait.
+  if (!retrying_ || setup_failure_.key == "lock-wait")
+    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
+  std::string host = failure.host_path;
+  if (host.empty()) host = files_.Look(backup_name).host_path;
+  std::string told =
+      (path.empty() ? std::string("the current directory") : path) + ": " + setup_failure_.words;
+  if (!failure.reason.empty() && failure.reason != setup_failure_.words)
+    told += " (" + failure.reason + ")";
+  if (!host.empty()) told += ", at " + host;
+  if (setup_failure_.pending) {
+    told += tally_.setup_pending ? ": the download stays pending until a run can count it"
+                                 : ": the download is not counted";
+    ++tally_.setup[setup_failure_.words];
+  } else {
+    ++tally_.no_directory;
+  }
+  diagnostics_.Line(told);
+  return LineOutcome::kNoDirectory;
 }
 
 void LogPass::Run(FileHandle log) {
@@ -60,13 +94,13 @@ void LogPass::Run(FileHandle log) {
   while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
 
-void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
+LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut) {
   const LoggedFile logged = ReadLogLine(log_file_line, settings_.include_display);
-  if (!logged.counted) return;
+  if (!logged.counted) return LineOutcome::kNotCounted;
   // A path ending in "\", "/" or ":" names no file; every line of the list would match it.
   if (logged.filename.empty()) {
     ++tally_.no_name;
-    return;
+    return LineOutcome::kNotCounted;
   }
   const std::string& path = logged.path;
   const std::string& filename = logged.filename;
@@ -74,25 +108,18 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
     // Cut names could be another file's or another list's: nothing is touched.
     console_.WriteLine(Join(Join(Join("Path too long - ", path), filename), " bypassed."));
     ++tally_.too_long;
-    return;
+    return LineOutcome::kNotCounted;
   }
   const std::string backup_name = path + "FILES.BAK";
   const std::string list_name = path + "FILES.BBS";
 
   // From the test file to the backup's erase, no other run works in this directory.
   DirectoryLock lock(files_, waits_, backup_name, path);
-  if (lock.error() != kOk) {
-    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
-    ++tally_.no_directory;
-    return;
-  }
+  if (lock.error() != kOk)
+    return DirectoryUnusable(lock.error(), lock.failure(), path, backup_name);
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);
-  if (!test.ok()) {
-    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
-    ++tally_.no_directory;
-    return;
-  }
+  if (!test.ok()) return DirectoryUnusable(test.error, test.failure, path, backup_name);
   CheckIo(files_.Close(test.value), kTestClose);
   CheckIo(files_.Erase(backup_name), kTestErase);
 
@@ -111,23 +138,41 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   };
   job.may_change_first = FirstBytes::Of(FirstCharactersOf(filename));
   job.buffers = &list_buffers_;
+  if (before_replace)
+    job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
 
   DosResult<FileHandle> opened = files_.OpenRead(list_name);
   if (!opened.ok()) {
     console_.WriteLine(Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
                             " bypassed."));
     ++tally_.no_list;
-    return;
+    return LineOutcome::kNotCounted;
   }
   // Stopped before the rewrite begins, the list stands as it was, and is let go.
   OwnedFile old_list(files_, opened.value);
   console_.WriteLine(Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS"));
   job.old_list = old_list.Release();
+  auto tally_replaced = [&] {
+    tally_.lines_raised += raised;
+    ++(raised > 0 ? tally_.counted : tally_.not_in_list);
+  };
+  bool backed_up = false;
+  try {
+    backed_up = RewriteList(files_, job, kRewriteSites);
+  } catch (const IoErrorStop& stop) {
+    // Stopped after the new list took its name: the summary counts it as raised.
+    const bool replaced = (stop.at.segment == kRewriteSites.sync_directory.segment &&
+                           stop.at.offset == kRewriteSites.sync_directory.offset) ||
+                          (stop.at.segment == kRewriteSites.close_old.segment &&
+                           stop.at.offset == kRewriteSites.close_old.offset);
+    if (replaced) tally_replaced();
+    throw;
+  }
+  tally_replaced();
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
-  if (RewriteList(files_, job, kRewriteSites)) CheckIo(files_.Erase(backup_name), kBackupErase);
-  tally_.lines_raised += raised;
-  ++(raised > 0 ? tally_.counted : tally_.not_in_list);
+  if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
+  return LineOutcome::kReplaced;
 }
 
 }  // namespace tik::tiklog

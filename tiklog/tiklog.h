@@ -8,13 +8,16 @@
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
 #include "common/run/console.h"
+#include "tiklog/state_disk.h"
 
 namespace tik::tiklog {
 
 // Runs TIKLOG with the command line `words` (as the host shell passed them) and returns its exit
 // code: 0 after a complete pass, 6 after the usage text, 255 after a break, else the
-// input/output error number. What is not the console goes to `diagnostics`.
+// input/output error number. What is not the console goes to `diagnostics`. The log's state is
+// kept on `state_disk` (the program passes the host's); without one, the run counts the log
+// whole, as with --no-state.
 int RunTiklog(const std::vector<std::string>& words, DosFiles& files, Console& console,
-              Diagnostics& diagnostics = NoDiagnostics());
+              Diagnostics& diagnostics = NoDiagnostics(), StateDisk* state_disk = nullptr);
 
 }  // namespace tik::tiklog

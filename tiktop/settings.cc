@@ -31,6 +31,8 @@ constexpr const char* kOptions[] = {
     "Options of this version (they count as no parameter):",
     "    --help      this text",
     "    --version   the program's version and the package's",
+    "    --wait=S    wait S seconds at most for another run's hold on a directory",
+    "                (600; 0: not at all); an area not had is passed over",
     "",
     "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c). The lists",
     "are only read. Areas passed over and a summary go to standard error. Exit",

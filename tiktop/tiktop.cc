@@ -52,6 +52,12 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   const DirectoryLock lock(files, notices, list_name, area.path);
   DosResult<FileHandle> list{-1, lock.error()};
   if (lock.error() == kOk) list = files.OpenRead(list_name);
+  if (lock.error() == kLockViolation) {
+    diagnostics.Line("area " + area.title + ": another run held " + area.path +
+                     " past the wait (--wait=" + std::to_string(notices.wait_seconds()) +
+                     "); passed over");
+    return false;
+  }
   if (!list.ok()) {
     diagnostics.Line("area " + area.title + ": no list " + list_name + "; passed over");
     return false;
@@ -153,13 +159,13 @@ void RefuseBulletinOverInput(const Settings& settings, const std::vector<Area>& 
 
 // Ranks the entries of every list that AREAS.CTL names and writes the bulletin.
 void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& console,
-                  Diagnostics& diagnostics) {
+                  Diagnostics& diagnostics, int wait_seconds) {
   const Settings& settings = started.settings;
   const std::vector<Area> areas = ReadAreas(started.input, files);
   // Before any list is read: a mistaken command line costs nothing but this run.
   RefuseBulletinOverInput(settings, areas, files);
   TopEntries top(static_cast<std::size_t>(settings.entries));
-  WaitNotices notices(diagnostics);
+  WaitNotices notices(diagnostics, wait_seconds);
   std::vector<std::string> titles;
   std::size_t read = 0;
   for (std::size_t i = 0; i < areas.size(); ++i) {
@@ -186,7 +192,7 @@ int RunTiktop(const std::vector<std::string>& words, DosFiles& files, Console& c
     const StartUpOutcome<Settings> started =
         StartUp(run.params(), run.disk(), console, diagnostics);
     if (!started) return run.ShowUsage();
-    MakeBulletin(*started, run.disk(), console, diagnostics);
+    MakeBulletin(*started, run.disk(), console, diagnostics, run.wait_seconds());
     return 0;
   } catch (...) {
     return run.Stopped();

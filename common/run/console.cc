@@ -30,9 +30,17 @@ std::string CaretEscaped(std::string_view line) {
 StdoutConsole::StdoutConsole() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
 
 void StdoutConsole::WriteLine(std::string_view line) {
+  Write(line, "\r\n");
+}
+
+void StdoutConsole::WriteLfLine(std::string_view line) {
+  Write(line, "\n");
+}
+
+void StdoutConsole::Write(std::string_view line, std::string_view end) {
   std::string out = terminal_ ? CaretEscaped(line) : std::string(line);
   // The line end is the console's own, and stays.
-  out.append("\r\n");
+  out.append(end);
   int err = 0;
   switch (WriteUnlessStopped(STDOUT_FILENO, out.data(), out.size(), &err)) {
     case WriteEnd::kDone:

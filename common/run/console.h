@@ -13,6 +13,9 @@ class Console {
   virtual ~Console() = default;
   // Writes `line` and CR LF. A failing write stops the program with the input/output error stop.
   virtual void WriteLine(std::string_view line) = 0;
+  // Writes `line` and LF alone: for what is no part of the board's console (--help, --version),
+  // read in a terminal or a pager. By default as `WriteLine`.
+  virtual void WriteLfLine(std::string_view line) { WriteLine(line); }
 };
 
 // `line` as a terminal is to show it: the control bytes a log or a list may carry (0 to 31 and
@@ -28,8 +31,10 @@ class StdoutConsole : public Console {
  public:
   StdoutConsole();
   void WriteLine(std::string_view line) override;
+  void WriteLfLine(std::string_view line) override;
 
  private:
+  void Write(std::string_view line, std::string_view end);
   bool terminal_;
 };
 
@@ -37,6 +42,7 @@ class StdoutConsole : public Console {
 class CapturedConsole : public Console {
  public:
   void WriteLine(std::string_view line) override;
+  void WriteLfLine(std::string_view line) override { text_.append(line).append("\n"); }
   const std::string& text() const { return text_; }
 
  private:

@@ -124,6 +124,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
     files.CopyMode(old_list.get(), new_list.get());
     // Sync: whole on the disk before it takes the list's name.
     CheckIo(files.Sync(new_list.get()), sites.sync);
+    if (job.before_replace) job.before_replace(new_list.get());
     CheckIo(new_list.Close(), sites.close_new);
     backed_up = KeepBackup(files, job, old_list.get(), sites);
     // A kept backup is the sysop's way back: on the disk before the list changes.

@@ -42,6 +42,9 @@ struct ListRewrite {
   bool keep_backup = false;
   // Runs once the new list is made, before its first line is written (a console line).
   std::function<void()> announce;
+  // Optional: runs once the new list is whole on the disk, right before it takes the list's
+  // name, with the new list still open (what a caller notes of it must be durable by then).
+  std::function<void(FileHandle new_list)> before_replace;
   // Called on every line, in order, before it is written to the new list.
   std::function<void(std::string&)> fix;
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,

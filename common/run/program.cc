@@ -75,6 +75,9 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
       version_ = true;
     } else if (param == "--dry-run") {
       dry_run = true;
+    } else if (param.rfind("--wait=", 0) == 0 && param.size() > 7 && param.size() <= 13 &&
+               param.find_first_not_of("0123456789", 7) == std::string::npos) {
+      wait_seconds_ = std::stoi(param.substr(7));
     } else {
       unknown_.push_back(std::move(param));
     }
@@ -94,14 +97,15 @@ std::optional<int> ProgramRun::Begin() {
       PrintBanner();
       return ShowUsage();
     }
+    // Read in a terminal or a pager, not by the board's scripts: LF line ends.
     if (help_) {
-      PrintBanner();
-      for (const char* line : texts_.usage) console_.WriteLine(line);
-      for (const char* line : texts_.options) console_.WriteLine(line);
+      for (const std::string& line : texts_.banner) console_.WriteLfLine(line);
+      for (const char* line : texts_.usage) console_.WriteLfLine(line);
+      for (const char* line : texts_.options) console_.WriteLfLine(line);
       return 0;
     }
     if (version_) {
-      console_.WriteLine(texts_.version + ", package tik " + TIK_PACKAGE_VERSION);
+      console_.WriteLfLine(texts_.version + ", package tik " + TIK_PACKAGE_VERSION);
       return 0;
     }
     PrintBanner();

@@ -36,6 +36,8 @@ namespace tik {
 
 class DryRunFiles;
 
+inline constexpr int kDefaultWaitSeconds = 600;
+
 // The parameters of a command line: the runs of characters with codes above 32, with every
 // character from 0 to 32 separating them and no quoting. `args` are the words the host shell
 // passed; they are joined with blanks first, so a tab inside one word still separates.
@@ -81,6 +83,10 @@ class ProgramRun {
   // The DOS parameters of the command line, in order, without this version's own options.
   const std::vector<std::string>& params() const { return params_; }
 
+  // --wait=SECONDS: how long another run's hold on a directory (for tiklog also on the log's
+  // state) is waited for; 0 not at all.
+  int wait_seconds() const { return wait_seconds_; }
+
   // The disk the work is to use: for --dry-run a copy of it in memory, else the disk itself.
   DosFiles& disk();
 
@@ -105,6 +111,7 @@ class ProgramRun {
   std::vector<std::string> params_;
   bool help_ = false;
   bool version_ = false;
+  int wait_seconds_ = kDefaultWaitSeconds;
   std::vector<std::string> unknown_;  // options of no meaning here, in order
   DosFiles& files_;
   std::unique_ptr<DryRunFiles> overlay_;  // for --dry-run
