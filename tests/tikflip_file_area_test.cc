@@ -183,8 +183,8 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
   }
 }
 
-// What follows the keyword names the directory, blanks removed and nothing added: which list,
-// if any, a line converts.
+// What follows the keyword names the directory, blanks removed and a final "\" added when it
+// has none: which list, if any, a line converts.
 TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
   const std::string dir55 = "C:\\" + std::string(51, 'L') + "\\";  // "FILES.BBS" fills 64
   const std::string dir56 = "C:\\" + std::string(52, 'L') + "\\";
@@ -196,9 +196,10 @@ TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
     std::string console;
     std::string converted_dir;  // the directory whose list is converted; "-" for none
   } kCases[] = {
-      {"path without its final backslash", "  Download C:\\FILES\\A", Missing("C:\\FILES\\A"), "-"},
+      {"path without its final backslash gets one", "  Download C:\\FILES\\A", "",
+       "C:\\FILES\\A\\"},
       {"comment after the path", "  Download C:\\FILES\\A\\ ; old files",
-       Missing("C:\\FILES\\A\\;OLDFILES"), "-"},
+       Missing("C:\\FILES\\A\\;OLDFILES\\"), "-"},
       {"blanks inside the path are removed", "  Download C:\\FILES\\ A\\", "", "C:\\FILES\\A\\"},
       {"only blanks after the keyword: the current directory", "  Download   ",
        Converting("FILES.BBS"), ""},

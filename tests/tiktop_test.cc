@@ -44,11 +44,11 @@ TEST(TiktopAreaListTest, TitleIsTheBlocksFileInfoElseTheDirectory) {
       "        Download        C:\\LOOSE\\",
   });
   ASSERT_EQ(areas.size(), 5u);
-  EXPECT_EQ(areas[0].path, "C:\\COMMENT\\ISREADASTHECONVERTERREADSIT");
+  EXPECT_EQ(areas[0].path, "C:\\COMMENT\\ISREADASTHECONVERTERREADSIT\\");
   EXPECT_EQ(areas[1].title, "New uploads");
   EXPECT_EQ(areas[1].path, "C:\\MAX\\FILE\\NEWUP\\");
   EXPECT_EQ(areas[2].title, "Utilities");
-  EXPECT_EQ(areas[2].path, "C:\\MAX\\FILE\\UTIL\\;OLD");
+  EXPECT_EQ(areas[2].path, "C:\\MAX\\FILE\\UTIL\\;OLD\\");
   EXPECT_EQ(areas[3].title, "C:\\MAX\\FILE\\GAMES\\");
   EXPECT_EQ(areas[4].title, "C:\\LOOSE\\");
 }

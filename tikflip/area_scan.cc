@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/run/main_input.h"
+#include "common/text/text.h"
 #include "counterfield/area_line.h"
 #include "tikflip/file_area.h"
 
@@ -33,13 +34,20 @@ void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Se
                AreaTally* tally, Diagnostics& diagnostics) {
   WaitNotices waits(diagnostics);
   TextBuffers list_buffers;  // lent to every area's rewrite
-  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  InputLines lines(files, area_file, kAreaLineRead, kAreaRead, kAreaClose);
   std::string input_line;
   while (lines.Next(input_line)) {
-    const std::optional<std::string> path = DownloadPath(input_line);
-    if (!path) continue;
-    const AreaOutcome outcome =
-        FINDFILEAREA(*path, files, console, settings.delimiters, waits, list_buffers);
+    const AreaLine area = ReadAreaLine(input_line);
+    AreaOutcome outcome;
+    if (area.kind == AreaLineKind::kDownload) {
+      outcome = FINDFILEAREA(area.text, files, console, settings.delimiters, waits, list_buffers);
+    } else if (area.kind == AreaLineKind::kDownloadCut) {
+      // The path ran into the cut: what is left of it could name the parent directory.
+      console.WriteLine(Join(Join("Path too long - ", area.text), " bypassed."));
+      outcome = AreaOutcome::kTooLong;
+    } else {
+      continue;
+    }
     if (tally == nullptr) continue;
     ++(outcome == AreaOutcome::kConverted ? tally->converted
        : outcome == AreaOutcome::kMissing ? tally->missing

@@ -20,8 +20,8 @@ struct AreaTally {
   std::string Summary() const;
 };
 
-// Reads the open `area_file` to its end (or Ctrl-Z): every line in which `DownloadPath` finds a
-// directory names an area whose FILES.BBS is converted, and counted in `tally` when given.
+// Reads the open `area_file` to its end (or Ctrl-Z): every Download line (`ReadAreaLine`) names an
+// area whose FILES.BBS is converted, and counted in `tally` when given.
 // Stops with `BreakStop` between two lines when a stop was asked for. Closes the file. Waits for
 // other runs are told to `diagnostics`.
 void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Settings& settings,

@@ -13,7 +13,7 @@ namespace tik::tikflip {
 // What became of one area.
 enum class AreaOutcome { kConverted, kMissing, kTooLong };
 
-// Converts the FILES.BBS of `path`, the directory an area line names (`DownloadPath`), with
+// Converts the FILES.BBS of `path`, the directory a Download line names (`ReadAreaLine`), with
 // `FIXLINE`, leaving the old list as FILES.BAK (an older FILES.BAK is erased first). A missing
 // list, or a directory too long to name its list, is reported on the console and passed over.
 // Another run working in the directory is waited for, and `waits` tells of it. The rewrite works

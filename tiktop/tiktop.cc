@@ -32,7 +32,7 @@ constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 // Reads the open AREAS.CTL to its end, and closes it.
 std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files) {
   AreaList areas;
-  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  InputLines lines(files, area_file, kAreaLineRead, kAreaRead, kAreaClose);
   std::string area_line;
   while (lines.Next(area_line)) areas.Take(area_line);
   return areas.Finish();
@@ -41,6 +41,12 @@ std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files) {
 // Offers every entry of the area's list; false when the area has no list to read.
 bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
               Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top) {
+  if (area.cut) {
+    diagnostics.Line("area " + area.title + ": Path too long - " + area.path +
+                     " bypassed (its Download line runs past " + std::to_string(kAreaLineMax) +
+                     " characters)");
+    return false;
+  }
   const std::string list_name = area.path + "FILES.BBS";
   if (list_name.size() > kNameMax) {
     diagnostics.Line("area " + area.title + ": the list name " + list_name + " is longer than " +
@@ -111,7 +117,8 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
     if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
-  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi), files);
+  WriteBulletin(settings.bulletin, RenderBulletinText(BuildBulletin(ranked, titles), settings.ansi),
+                files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
                    std::to_string(ranked.size()) + " entries in " + settings.bulletin);

@@ -1,0 +1,103 @@
+// Where the programs read real boards' files differently from the way the old programs did, so
+// that no count is stranded and no line dropped: one row per rule, with what the old reading gave
+// and what is given now. Each row runs the whole program in-process on a fake disk holding one
+// area, C:\FILES\A\, named in C:\OPUS\AREAS.CTL.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/dos/diagnostics.h"
+#include "common/run/console.h"
+#include "tests/fake_dos_files.h"
+#include "tikflip/tikflip.h"
+#include "tiklog/tiklog.h"
+#include "tiktop/tiktop.h"
+
+namespace tik {
+namespace {
+
+using ::tik::testing::FakeDosFiles;
+
+const std::string kList = "C:\\FILES\\A\\FILES.BBS";
+
+enum class Program { kTikflip, kTiklog };
+
+struct Departure {
+  const char* rule;
+  const char* old_reading;  // what the old programs gave
+  Program program;
+  std::string areas;       // AREAS.CTL (tikflip), else the log C:\MAX\MAX.LOG (tiklog)
+  std::string list;        // C:\FILES\A\FILES.BBS before
+  std::string console;     // after the banner
+  std::string new_list;    // after; "=" for unchanged
+  std::string diagnostic;  // a part of a standard-error line; empty for none asked
+};
+
+std::string Converting() {
+  return "       Converting " + kList + "\r\n";
+}
+
+std::vector<Departure> Departures() {
+  const std::string long_blanks(109, ' ');
+  return {
+      {"F14: a path without its final \\ names the directory",
+       "C:\\FILES\\AFILES.BBS: \"Directory path C:\\FILES\\A does not exist\"", Program::kTikflip,
+       "        Download        C:\\FILES\\A\r\n", "FOO.ZIP      Foo :  7\r\n", Converting(),
+       "FOO.ZIP      <  7>Foo\r\n", ""},
+      {"F14: the console shows the added \\", "\"Directory path C:\\FILE\\NOPE does not exist\"",
+       Program::kTikflip, "  Download C:\\FILE\\NOPE\r\n", "FOO.ZIP      Foo :  7\r\n",
+       "Directory path C:\\FILE\\NOPE\\ does not exist\r\n", "=", ""},
+      {"F15: tabs in AREAS.CTL are blanks", "no area line: nothing converted", Program::kTikflip,
+       "\tDownload\tC:\\FILES\\A\\\t\r\n", "FOO.ZIP      Foo :  7\r\n", Converting(),
+       "FOO.ZIP      <  7>Foo\r\n", ""},
+      {"F19: a path that runs into the cut at 128 is passed over",
+       "the list of the cut path C:\\FILES\\ converted", Program::kTikflip,
+       "  Download" + long_blanks + "C:\\FILES\\A\\\r\n", "FOO.ZIP      Foo :  7\r\n",
+       "Path too long - C:\\FILES\\ bypassed.\r\n", "=", ""},
+      {"F19: blanks and tabs ending the line are no cut", "the area converted", Program::kTikflip,
+       "  Download C:\\FILES\\A\\" + std::string(120, ' ') + "\t\r\n", "FOO.ZIP      Foo :  7\r\n",
+       Converting(), "FOO.ZIP      <  7>Foo\r\n", ""},
+  };
+}
+
+void PrintTo(const Departure& row, std::ostream* out) {
+  *out << row.rule;
+}
+
+class BoardDepartureTest : public ::testing::TestWithParam<Departure> {};
+
+TEST_P(BoardDepartureTest, GivesWhatTheRuleSays) {
+  const Departure& row = GetParam();
+  FakeDosFiles files;
+  files.AddDirectory("C:\\OPUS");
+  files.AddDirectory("C:\\MAX");
+  files.AddDirectory("C:\\FILES\\A");
+  files.AddFile(kList, row.list);
+  CapturedConsole console;
+  CapturedDiagnostics diagnostics;
+  int code = -1;
+  if (row.program == Program::kTikflip) {
+    files.AddFile("C:\\OPUS\\AREAS.CTL", row.areas);
+    code = tikflip::RunTikflip({"C:\\OPUS"}, files, console, diagnostics);
+  } else {
+    files.AddFile("C:\\MAX\\MAX.LOG", row.areas);
+    code = tiklog::RunTiklog({"C:\\MAX\\MAX.LOG"}, files, console, diagnostics);
+  }
+  EXPECT_EQ(code, 0);
+  const std::string text = console.text();
+  const std::size_t banner = text.find("\r\n", text.find("\r\n") + 2) + 2;
+  EXPECT_EQ(text.substr(banner), row.console);
+  EXPECT_EQ(files.Content(kList), row.new_list == "=" ? row.list : row.new_list);
+  if (!row.diagnostic.empty()) {
+    bool told = false;
+    for (const std::string& line : diagnostics.lines())
+      told = told || line.find(row.diagnostic) != std::string::npos;
+    EXPECT_TRUE(told) << "no line telling \"" << row.diagnostic << "\"";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, BoardDepartureTest, ::testing::ValuesIn(Departures()));
+
+}  // namespace
+}  // namespace tik
