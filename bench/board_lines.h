@@ -114,8 +114,8 @@ inline std::string ListLine(Random& random, long i, long lines, long area, bool 
   if (i == 0) return std::string(60, '-');
   if (i == 1) return " Files of area " + std::to_string(area);
   if (longest > 0 && i == lines / 2) {
-    std::string line =
-        Padded(EntryName(entries++, first), 13) + Description(random, static_cast<std::size_t>(longest));
+    std::string line = Padded(EntryName(entries++, first), 13) +
+                       Description(random, static_cast<std::size_t>(longest));
     line.resize(static_cast<std::size_t>(longest));
     return line;
   }

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "bench/board_lines.h"
+#include "common/dos/temporary_name.h"
+#include "common/dos/text_file.h"
 #include "common/run/console.h"
 #include "common/run/list_rewrite.h"
-#include "common/dos/text_file.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
@@ -48,26 +49,31 @@ class MemoryFiles : public DosFiles {
     at_ += n;
     return {n, kOk};
   }
-  int Write(FileHandle, const char*, std::size_t size) override {
+  DosStatus Write(FileHandle, const char*, std::size_t size) override {
     written_ += size;
     return kOk;
   }
-  int Sync(FileHandle) override { return kOk; }
-  int Close(FileHandle) override { return kOk; }
-  int Erase(const std::string&) override { return kOk; }
-  int Rename(const std::string&, const std::string&) override { return kOk; }
+  DosStatus Sync(FileHandle) override { return kOk; }
+  DosStatus Close(FileHandle) override { return kOk; }
+  DosStatus Erase(const std::string&) override { return kOk; }
   bool Exists(const std::string&) override { return true; }
-  int SyncDirectoryOf(const std::string&) override { return kOk; }
+  DosStatus SyncDirectoryOf(const std::string&) override { return kOk; }
   void CopyOwner(FileHandle, FileHandle) override {}
   void CopyMode(FileHandle, FileHandle) override {}
   DosResult<FileHandle> LockDirectoryOf(const std::string&, bool) override { return {5, kOk}; }
   void UnlockDirectory(FileHandle) override {}
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string&) override {
-    return {{4, ".FILES.BBS.tik-1"}, kOk};
+    return {{4, TemporaryName("FILES.BBS", 1)}, kOk};
   }
-  int ReplaceWith(const std::string&, const std::string&) override { return kOk; }
-  int Remove(const std::string&) override { return kOk; }
-  int Link(const std::string&, const std::string&) override { return kOk; }
+  DosStatus ReplaceWith(const std::string&, const std::string&) override { return kOk; }
+  DosStatus Remove(const std::string&) override { return kOk; }
+  DosStatus Link(const std::string&, const std::string&) override { return kOk; }
+  DiskEntry Look(const std::string& name) override {
+    DiskEntry entry;
+    entry.key = entry.host_path = name;
+    entry.kind = DiskEntry::kFile;
+    return entry;
+  }
 
  private:
   std::map<std::string, std::string> texts_;
@@ -231,8 +237,9 @@ void BM_Rewrite(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(list.size()));
-  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") +
-                 (one_letter ? ", one letter" : lf ? ", LF" : ", CR LF"));
+  state.SetLabel(std::string(flip ? "tikflip" : "tiklog") + (one_letter ? ", one letter"
+                                                             : lf       ? ", LF"
+                                                                        : ", CR LF"));
 }
 BENCHMARK(BM_Rewrite)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1})->Args({0, 2});
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/dos_files_posix.h"
+#include "common/run/console.h"
 #include "tiklog/tiklog.h"
 
 namespace {

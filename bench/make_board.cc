@@ -75,8 +75,7 @@ long WriteList(const Area& area, long area_number, Random& random, long lines, b
   std::string buffer;
   long entries = 0;
   for (long i = 0; i < lines; ++i) {
-    buffer +=
-        ListLine(random, i, lines, area_number, lower_names, longest, entries, first_letter);
+    buffer += ListLine(random, i, lines, area_number, lower_names, longest, entries, first_letter);
     // Lists saved on Linux end every line in a lone LF; tools of other systems have left a few
     // lines ending in a lone LF or a lone CR in some others.
     if (area_number % 4 == 3 || (area_number % 11 == 4 && i % 97 == 50)) {
@@ -240,9 +239,9 @@ int main(int argc, char** argv) {
     const Area& area =
         areas[static_cast<std::size_t>(random.Below(static_cast<long>(areas.size())))];
     // Now and then a file that has left the list since.
-    std::string name =
-        random.Below(50) == 0 ? std::string("GONE0000.ZIP")
-                              : EntryName(random.Below(area.entries), options.first_letter);
+    std::string name = random.Below(50) == 0
+                           ? std::string("GONE0000.ZIP")
+                           : EntryName(random.Below(area.entries), options.first_letter);
     const std::string s = Stamp(t += 11);
     static constexpr char kProtocols[] = "XYZG1S";
     char protocol = kProtocols[random.Below(6)];

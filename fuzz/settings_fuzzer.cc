@@ -18,6 +18,8 @@
 namespace tik::fuzzing {
 namespace {
 
+using tik::testing::DosOp;
+
 bool IsPair(std::string_view d) {
   return d == "<>" || d == "()" || d == "{}" || d == "::";
 }

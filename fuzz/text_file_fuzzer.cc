@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "common/run/list_rewrite.h"
 #include "common/dos/text_file.h"
+#include "common/run/list_rewrite.h"
 #include "fuzz/require.h"
 #include "tests/fake_dos_files.h"
 
 namespace tik::fuzzing {
 namespace {
+
+using tik::testing::DosOp;
 
 constexpr CodeAddress kRead{0x0002, 0x0010};
 constexpr CodeAddress kWrite{0x0002, 0x0020};

@@ -1,5 +1,5 @@
 // The DOS file services on the host, run on a scratch board in the temporary directory: letter
-// case, the read-only attribute, renames that never replace, symbolic links, error codes, the
+// case, the read-only attribute, links that never replace, symbolic links, error codes, the
 // directory listing cache and the attributes a re-created list keeps.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -85,8 +85,8 @@ class PosixDosFilesTest : public ::testing::Test {
   static void WriteThrough(DosFiles& disk, const std::string& name, const std::string& content) {
     DosResult<FileHandle> file = disk.Create(name);
     ASSERT_TRUE(file.ok()) << name << ": " << file.error;
-    EXPECT_EQ(disk.Write(file.value, content.data(), content.size()), kOk);
-    EXPECT_EQ(disk.Close(file.value), kOk);
+    EXPECT_EQ(disk.Write(file.value, content.data(), content.size()).error, kOk);
+    EXPECT_EQ(disk.Close(file.value).error, kOk);
   }
 
   struct stat NewListAfterCopy(const std::string& from);
@@ -154,26 +154,30 @@ TEST_F(PosixDosFilesTest, NewFileTakesSpellingGiven) {
   EXPECT_EQ(Get("d/upload/NewFile.Txt"), "two");
 }
 
+// Each step of a rewrite on a list the host spells in lower case, with a FILES.BAK lookup in
+// between that lists the directory: the list keeps its spelling, and nothing else stays.
 TEST_F(PosixDosFilesTest, RewrittenListKeepsHostSpelling) {
   Put("d/upload/files.bbs", "old");
   PosixDosFiles disk = Disk();
-  // The steps of a rewrite: prove the directory, keep the old list as FILES.BAK, write the new
-  // list, drop the backup.
+  // Prove the directory, write the new list, keep the old list as FILES.BAK, replace the list,
+  // drop the backup.
   WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
-  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK").error, kOk);
   ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "old");
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
-  WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "new");
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok()) << made.error;
+  EXPECT_EQ(disk.Write(made.value.file, "new", 3).error, kOk);
+  EXPECT_EQ(disk.Close(made.value.file).error, kOk);
+  ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK").error, kOk);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS").error, kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK", "files.bbs"}));
-  // Putting the old list back after a failure lands on the same spelling.
-  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS"), kOk);
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BAK", "D:\\UPLOAD\\FILES.BBS"), kOk);
+  ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK").error, kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"files.bbs"}));
-  EXPECT_EQ(Get("d/upload/files.bbs"), "old");
+  EXPECT_EQ(Get("d/upload/files.bbs"), "new");
+  EXPECT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "new");
 }
 
-TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
+TEST_F(PosixDosFilesTest, LinkNeverReplacesExistingName) {
   for (const char* existing : {"FILES.BAK", "files.bak", "Files.Bak"}) {
     SCOPED_TRACE(existing);
     fs::remove_all(Host("d/upload"));
@@ -181,7 +185,7 @@ TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
     Put("d/upload/FILES.BBS", "list");
     Put(std::string("d/upload/") + existing, "backup");
     PosixDosFiles disk = Disk();
-    EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
+    EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK").error, kAccessDenied);
     EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
     EXPECT_EQ(Get(std::string("d/upload/") + existing), "backup");
     EXPECT_EQ(Entries("d/upload").size(), 2u);
@@ -189,13 +193,13 @@ TEST_F(PosixDosFilesTest, RenameNeverReplacesExistingName) {
   // A directory in the way is an existing name too.
   fs::create_directories(Host("d/upload/FILES.OLD"));
   PosixDosFiles disk = Disk();
-  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD").error, kAccessDenied);
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
 }
 
 // Once a directory is listed, a name the listing lacks is absent without a look at the disk. A
 // file another program put there since (the board's upload, a sysop's copy) must still be
-// neither written through nor replaced: the exclusive create and rename catch it.
+// neither written through nor replaced: the exclusive create and link catch it.
 TEST_F(PosixDosFilesTest, FileArrivedSinceTheListingIsNeverReplaced) {
   Put("d/upload/files.bbs", "list");
   PosixDosFiles disk = Disk();
@@ -207,9 +211,9 @@ TEST_F(PosixDosFilesTest, FileArrivedSinceTheListingIsNeverReplaced) {
   Put("d/upload/FILES.BAK", "late");
   Put("d/upload/FILES.OLD", "late");
   EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.OLD"));
-  // ...but a rename or a link to its name fails as for any name taken, leaving it as it was.
-  EXPECT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD"), kAccessDenied);
-  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kAccessDenied);
+  // ...but a link to its name fails as for any name taken, leaving it as it was.
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.OLD").error, kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK").error, kAccessDenied);
   EXPECT_EQ(Get("d/upload/FILES.BAK"), "late");
   EXPECT_EQ(Get("d/upload/FILES.OLD"), "late");
   EXPECT_EQ(Get("d/upload/files.bbs"), "list");
@@ -230,7 +234,7 @@ TEST_F(PosixDosFilesTest, DirectoryIsNoFile) {
   EXPECT_EQ(disk.OpenRead("D:\\UPLOAD\\FILES.BBS").error, kAccessDenied);
   EXPECT_EQ(disk.OpenRead("D:\\UPLOAD").error, kAccessDenied);
   EXPECT_EQ(disk.Create("D:\\UPLOAD\\FILES.BBS").error, kAccessDenied);
-  EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS"), kAccessDenied);
+  EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BBS").error, kAccessDenied);
   EXPECT_TRUE(disk.Exists("D:\\UPLOAD\\FILES.BBS"));  // directories count as entries
   EXPECT_TRUE(fs::is_directory(Host("d/upload/FILES.BBS")));
 }
@@ -322,7 +326,7 @@ TEST_F(PosixDosFilesTest, ReadSeesTheFileAsItWasWhenOpened) {
     }
     EXPECT_EQ(rest, c.rest);
     EXPECT_EQ(got.error, c.error);
-    EXPECT_EQ(disk.Close(file.value), kOk);
+    EXPECT_EQ(disk.Close(file.value).error, kOk);
   }
 }
 
@@ -379,10 +383,10 @@ TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
   const std::string leaf = fs::path(made.value.name).filename().string();
   EXPECT_EQ(leaf, ".FILES.BBS.tik-" + std::to_string(::getpid()));
   EXPECT_EQ(fs::path(made.value.name).parent_path(), fs::path(Host("d/upload")));
-  EXPECT_EQ(disk.Write(made.value.file, "new", 3), kOk);
-  EXPECT_EQ(disk.Close(made.value.file), kOk);
-  EXPECT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.DIR"), kAccessDenied);
-  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS"), kOk);
+  EXPECT_EQ(disk.Write(made.value.file, "new", 3).error, kOk);
+  EXPECT_EQ(disk.Close(made.value.file).error, kOk);
+  EXPECT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.DIR").error, kAccessDenied);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS").error, kOk);
   // The list keeps its host spelling, and nothing is left beside it.
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.DIR", "files.bbs"}));
   EXPECT_EQ(Get("d/upload/files.bbs"), "new");
@@ -391,23 +395,23 @@ TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
   made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
   ASSERT_TRUE(made.ok());
   ASSERT_EQ(::fchmod(made.value.file, 0444), 0);
-  EXPECT_EQ(disk.Close(made.value.file), kOk);
-  EXPECT_EQ(disk.Remove(made.value.name), kOk);
+  EXPECT_EQ(disk.Close(made.value.file).error, kOk);
+  EXPECT_EQ(disk.Remove(made.value.name).error, kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.DIR", "files.bbs"}));
 }
 
 TEST_F(PosixDosFilesTest, LinkGivesTheOldListASecondName) {
   Put("d/upload/files.bbs", "old", 0444);
   PosixDosFiles disk = Disk();
-  ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
+  ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK").error, kOk);
   EXPECT_EQ(fs::hard_link_count(Host("d/upload/FILES.BAK")), 2u);
   EXPECT_EQ(Get("d/upload/FILES.BAK"), "old");
   // Never over an existing name.
-  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\files.bak"), kAccessDenied);
-  EXPECT_EQ(disk.Link("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"), kFileNotFound);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\files.bak").error, kAccessDenied);
+  EXPECT_EQ(disk.Link("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK").error, kFileNotFound);
   // Taken back whatever its attributes; the list keeps its bytes.
-  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK"), kOk);
-  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK"), kFileNotFound);
+  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK").error, kOk);
+  EXPECT_EQ(disk.Remove("D:\\UPLOAD\\FILES.BAK").error, kFileNotFound);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"files.bbs"}));
   EXPECT_EQ(Get("d/upload/files.bbs"), "old");
 }
@@ -427,7 +431,7 @@ TEST_F(PosixDosFilesTest, ReadOnlyFileCannotBeCreatedOverOrErased) {
     DosResult<FileHandle> created = disk.Create("D:\\UPLOAD\\FILES.BAK");
     if (created.ok()) disk.Close(created.value);
     EXPECT_EQ(created.error, c.read_only ? kAccessDenied : kOk);
-    EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), c.read_only ? kAccessDenied : kOk);
+    EXPECT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK").error, c.read_only ? kAccessDenied : kOk);
     ASSERT_EQ(fs::exists(Host("d/upload/FILES.BAK")), c.read_only);
     if (c.read_only) {
       ::chmod(Host("d/upload/FILES.BAK").c_str(), 0644);
@@ -454,14 +458,15 @@ TEST_F(PosixDosFilesDeathTest, NamedPipeIsNoFile) {
       ::testing::ExitedWithCode(7), "");
 }
 
-TEST_F(PosixDosFilesTest, ReadOnlyFileCanBeRenamed) {
+TEST_F(PosixDosFilesTest, ReadOnlyListCanBeReplaced) {
   Put("d/upload/FILES.BBS", "list", 0444);
   PosixDosFiles disk = Disk();
-  ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BAK"}));
-  EXPECT_EQ(Get("d/upload/FILES.BAK"), "list");
-  EXPECT_EQ(fs::status(Host("d/upload/FILES.BAK")).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+  ASSERT_TRUE(made.ok()) << made.error;
+  EXPECT_EQ(disk.Close(made.value.file).error, kOk);
+  ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS").error, kOk);
+  EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BBS"}));
+  EXPECT_EQ(Get("d/upload/FILES.BBS"), "");
 }
 
 TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
@@ -483,19 +488,23 @@ TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
        kPathNotFound},
       {"create in missing directory", [&] { return disk.Create("D:\\NONE\\FILES.BAK").error; },
        kPathNotFound},
-      {"erase missing file", [&] { return disk.Erase("D:\\UPLOAD\\FILES.BAK"); }, kFileNotFound},
-      {"erase in missing directory", [&] { return disk.Erase("D:\\NONE\\FILES.BAK"); },
+      {"erase missing file", [&] { return disk.Erase("D:\\UPLOAD\\FILES.BAK").error; },
+       kFileNotFound},
+      {"erase in missing directory", [&] { return disk.Erase("D:\\NONE\\FILES.BAK").error; },
        kPathNotFound},
-      {"rename missing file",
-       [&] { return disk.Rename("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK"); }, kFileNotFound},
-      {"rename in missing directory",
-       [&] { return disk.Rename("D:\\NONE\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
-      {"rename into missing directory",
-       [&] { return disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\NONE\\FILES.BAK"); }, kPathNotFound},
-      {"sync missing directory", [&] { return disk.SyncDirectoryOf("D:\\NONE\\FILES.BBS"); },
+      {"link missing file",
+       [&] { return disk.Link("D:\\UPLOAD\\NONE.BBS", "D:\\UPLOAD\\NONE.BAK").error; },
+       kFileNotFound},
+      {"link in missing directory",
+       [&] { return disk.Link("D:\\NONE\\FILES.BBS", "D:\\NONE\\FILES.BAK").error; },
        kPathNotFound},
-      {"sync existing directory", [&] { return disk.SyncDirectoryOf("D:\\UPLOAD\\FILES.BBS"); },
-       kOk},
+      {"link into missing directory",
+       [&] { return disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\NONE\\FILES.BAK").error; },
+       kPathNotFound},
+      {"sync missing directory", [&] { return disk.SyncDirectoryOf("D:\\NONE\\FILES.BBS").error; },
+       kPathNotFound},
+      {"sync existing directory",
+       [&] { return disk.SyncDirectoryOf("D:\\UPLOAD\\FILES.BBS").error; }, kOk},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -504,6 +513,74 @@ TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
   EXPECT_FALSE(disk.Exists("D:\\NONE\\FILES.BBS"));
   EXPECT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BBS\\X"));
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "list");
+}
+
+// What failed travels with the failure's code. A bulletin whose replacement fails has its new
+// file removed before the error stop: that removal failing too, with the same code, must not
+// take the place of the replacement in the sysop's line; nor may a failure told by its code
+// alone borrow the details of an earlier one.
+TEST_F(PosixDosFilesTest, ErrorStopNamesTheFailureItWasGiven) {
+  PosixDosFiles disk = Disk();
+  const DosStatus replaced = disk.ReplaceWith(Host("d/upload/.TOPDL.BBS.tik-1"), "D:\\TOPDL.BBS");
+  const DosStatus removed = disk.Remove("D:\\UPLOAD\\TOPDL.BBS");
+  ASSERT_EQ(replaced.error, kFileNotFound);
+  ASSERT_EQ(removed.error, kFileNotFound);
+  const DosStatus told_by_code(kFileNotFound);
+  struct Case {
+    const char* what;
+    const DosStatus& status;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"the replacement", replaced,
+       "runtime error 002 (file not found): could not replace D:\\TOPDL.BBS (" + Host("d") +
+           "/TOPDL.BBS): no new list made for it"},
+      {"the removal", removed,
+       "runtime error 002 (file not found): could not remove D:\\UPLOAD\\TOPDL.BBS (" +
+           Host("d/upload") + "/TOPDL.BBS): No such file or directory"},
+      {"a code alone", told_by_code, "runtime error 002 (file not found) at 0003:00A1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      CheckIo(c.status, CodeAddress{0x0003, 0x00A1});
+      ADD_FAILURE() << "no error stop";
+    } catch (const IoErrorStop& stop) {
+      EXPECT_EQ(stop.code, kFileNotFound);
+      EXPECT_EQ(RuntimeErrorDiagnostic(stop), c.want);
+    }
+  }
+}
+
+// A host path names each directory once, with one "/" between: a name typed as a host absolute
+// path, a drive root given with a "/" at its end, and the root "/" as a drive.
+TEST_F(PosixDosFilesTest, HostPathsHaveNoDoubledSlash) {
+  struct Case {
+    const char* what;
+    std::string drive_root;  // of drive D
+    std::string name;
+    bool typed;
+    std::string want;      // the host path the failure names
+    bool directory_found;  // a look at the name then tells the host path too
+  };
+  const Case cases[] = {
+      {"a typed host path", Host("d"), Host("d/upload/NONE.LOG"), true, Host("d/upload/NONE.LOG"),
+       true},
+      {"a drive root ending in /", Host("d/"), "D:\\UPLOAD\\NONE.BBS", false,
+       Host("d/upload/NONE.BBS"), true},
+      {"the root / as a drive", "/", "D:\\TIK-NO-SUCH-DIRECTORY\\FILES.BBS", false,
+       "/TIK-NO-SUCH-DIRECTORY/FILES.BBS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PosixDosFiles disk([&](char letter) { return letter == 'D' ? c.drive_root : ""; });
+    const DosResult<FileHandle> opened = c.typed ? disk.OpenTyped(c.name) : disk.OpenRead(c.name);
+    EXPECT_FALSE(opened.ok());
+    EXPECT_EQ(opened.failure.host_path, c.want);
+    if (c.directory_found) {
+      EXPECT_EQ(disk.Look(c.name).host_path, c.want);
+    }
+  }
 }
 
 TEST(DosCodeFromErrnoTest, MapsHostErrorsToDosCodes) {
@@ -542,11 +619,15 @@ TEST_F(PosixDosFilesTest, LargeDirectoryIsListedAtMostOnce) {
     SCOPED_TRACE(download);
     ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\FILES.BAK"));
     WriteThrough(disk, "D:\\UPLOAD\\FILES.BAK", "");
-    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK").error, kOk);
     ASSERT_EQ(ReadThrough(disk, "D:\\UPLOAD\\FILES.BBS"), "list");
-    ASSERT_EQ(disk.Rename("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK"), kOk);
-    WriteThrough(disk, "D:\\UPLOAD\\FILES.BBS", "list");
-    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK"), kOk);
+    DosResult<TemporaryFile> made = disk.CreateTemporaryFor("D:\\UPLOAD\\FILES.BBS");
+    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_EQ(disk.Write(made.value.file, "list", 4).error, kOk);
+    ASSERT_EQ(disk.Close(made.value.file).error, kOk);
+    ASSERT_EQ(disk.Link("D:\\UPLOAD\\FILES.BBS", "D:\\UPLOAD\\FILES.BAK").error, kOk);
+    ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS").error, kOk);
+    ASSERT_EQ(disk.Erase("D:\\UPLOAD\\FILES.BAK").error, kOk);
     ASSERT_FALSE(disk.Exists("D:\\UPLOAD\\F99999.ZIP"));
     ASSERT_TRUE(disk.Exists("D:\\UPLOAD\\F00042.ZIP"));
   }
@@ -565,7 +646,7 @@ struct stat PosixDosFilesTest::NewListAfterCopy(const std::string& from) {
   EXPECT_TRUE(old_list.ok() && new_list.ok());
   // Owner first, then the data, then the mode, as a rewrite does.
   disk.CopyOwner(old_list.value, new_list.value);
-  EXPECT_EQ(disk.Write(new_list.value, "data", 4), kOk);
+  EXPECT_EQ(disk.Write(new_list.value, "data", 4).error, kOk);
   disk.CopyMode(old_list.value, new_list.value);
   disk.Close(old_list.value);
   disk.Close(new_list.value);

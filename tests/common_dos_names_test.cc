@@ -1,5 +1,5 @@
 // Where the DOS names of a board's logs and lists, and the names a sysop types, lie on the host:
-// a board name reaches only the drives the sysop mapped.
+// a board name reaches only the drives the sysop mapped. And the temporary names a rewrite uses.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/dos/dos_names.h"
+#include "common/dos/temporary_name.h"
 
 namespace tik {
 namespace {
@@ -222,6 +223,34 @@ TEST(DosNamesTest, CurrentDriveIsTheDeepestRootHoldingTheCurrentDirectory) {
   }
   fs::current_path(saved);
   fs::remove_all(base);
+}
+
+// The next run to lock a directory removes every file whose name has this form: a board file
+// that only looks alike must never pass for one.
+TEST(TemporaryNameTest, OnlyTheFormARunMakesIsTemporary) {
+  EXPECT_EQ(TemporaryName("FILES.BBS", 4242), ".FILES.BBS.tik-4242");
+  EXPECT_EQ(TemporaryName("files.bbs", 1), ".files.bbs.tik-1");
+  struct Row {
+    const char* leaf;
+    bool exact;     // as a host directory sees it
+    bool any_case;  // as a disk that compares names as DOS does sees it
+  };
+  const Row rows[] = {
+      {".FILES.BBS.tik-4242", true, true},
+      {".x.tik-0", true, true},
+      {".FILES.BBS.TIK-1", false, true},
+      {".FILES.BBS.tik-", false, false},     // no run number
+      {".FILES.BBS.tik-12a", false, false},  // more after the number
+      {".FILES.BBS.tik-8.old", false, false},
+      {"FILES.BBS.tik-5", false, false},  // no leading dot
+      {".tik-5", false, false},           // no name before the mark
+      {"", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.leaf);
+    EXPECT_EQ(IsTemporaryName(row.leaf), row.exact);
+    EXPECT_EQ(IsTemporaryName(row.leaf, MarkCase::kAnyCase), row.any_case);
+  }
 }
 
 }  // namespace

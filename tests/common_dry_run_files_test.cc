@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
+#include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"
 #include "tiklog/tiklog.h"
@@ -104,27 +104,34 @@ TEST(DryRunFilesTest, ConsoleAndExitCodeAreTheRealRunsAndTheDiskStaysAsItWas) {
   }
 }
 
+// The report splits the lists into lines as the programs read them: CR LF, a lone CR and a lone
+// LF (a board running natively on Linux) each end a line.
 TEST(DryRunFilesTest, ReportNamesEachChangedLineOldAndNew) {
-  FakeDosFiles disk;
-  disk.AddDirectory("D:\\UPLOAD");
-  disk.AddFile("MAX.LOG", "= 14 Dec 21:05:47 MAX  DL-Z D:\\UPLOAD\\OLD.ARC\r\n");
-  disk.AddFile("D:\\UPLOAD\\FILES.BBS", kList);
-  disk.AddFile("D:\\UPLOAD\\FILES.BAK", "left by another program");
-  CapturedConsole console;
-  CapturedDiagnostics diagnostics;
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const std::string list = std::string("NEW.ARC      Fresh upload") + end +
+                             "OLD.ARC      Older upload" + end + "LAST.ARC     The last one" + end;
+    FakeDosFiles disk;
+    disk.AddDirectory("D:\\UPLOAD");
+    disk.AddFile("MAX.LOG", "= 14 Dec 21:05:47 MAX  DL-Z D:\\UPLOAD\\OLD.ARC\r\n");
+    disk.AddFile("D:\\UPLOAD\\FILES.BBS", list);
+    disk.AddFile("D:\\UPLOAD\\FILES.BAK", "left by another program");
+    CapturedConsole console;
+    CapturedDiagnostics diagnostics;
 
-  EXPECT_EQ(tiklog::RunTiklog({"--dry-run", "MAX.LOG", "0"}, disk, console, diagnostics), 0);
+    EXPECT_EQ(tiklog::RunTiklog({"--dry-run", "MAX.LOG", "0"}, disk, console, diagnostics), 0);
 
-  const std::vector<std::string> want = {
-      "D:\\UPLOAD\\FILES.BAK would be erased (D:\\UPLOAD\\FILES.BAK)",
-      "D:\\UPLOAD\\FILES.BBS would change (D:\\UPLOAD\\FILES.BBS):",
-      "  line 2 old: OLD.ARC      Older upload",
-      "  line 2 new: OLD.ARC      <  1>Older upload",
-      "dry run, nothing written: 1 download counted, 1 line raised; none passed over",
-  };
-  EXPECT_EQ(diagnostics.lines(), want);
-  EXPECT_EQ(disk.Content("D:\\UPLOAD\\FILES.BBS"), kList);
-  EXPECT_TRUE(disk.HasFile("D:\\UPLOAD\\FILES.BAK"));
+    const std::vector<std::string> want = {
+        "D:\\UPLOAD\\FILES.BAK would be erased (D:\\UPLOAD\\FILES.BAK)",
+        "D:\\UPLOAD\\FILES.BBS would change (D:\\UPLOAD\\FILES.BBS):",
+        "  line 2 old: OLD.ARC      Older upload",
+        "  line 2 new: OLD.ARC      <  1>Older upload",
+        "dry run, nothing written: 1 download counted, 1 line raised; none passed over",
+    };
+    EXPECT_EQ(diagnostics.lines(), want);
+    EXPECT_EQ(disk.Content("D:\\UPLOAD\\FILES.BBS"), list);
+    EXPECT_TRUE(disk.HasFile("D:\\UPLOAD\\FILES.BAK"));
+  }
 }
 
 }  // namespace

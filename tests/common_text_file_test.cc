@@ -13,6 +13,7 @@
 namespace tik {
 namespace {
 
+using tik::testing::DosOp;
 using tik::testing::FakeDosFiles;
 
 constexpr CodeAddress kReadSite{0x0003, 0x01A4};

@@ -133,19 +133,31 @@ TEST(ToolkitTest, TextToNumberRejectsWithPositionOfFirstMisfit) {
     std::size_t error_pos;
   };
   const Case cases[] = {
-      {"", 1},                                  // an empty text
-      {"   ", 4},                               // blanks alone: the digit is missing after them
-      {"+", 2},                                 // a sign alone
-      {"-", 2},      {"$", 2},                  // "$" alone
-      {"-$", 3},     {"a", 1},     {"1 2", 2},  // a blank after a digit: the end form's "1 2" is no
-                                                // number
-      {"5 ", 2},                                // trailing blanks are not skipped
-      {"12a", 3},                               // trailing junk
-      {"1.5", 2},    {"+-1", 2},                // one sign only
-      {"--1", 2},    {"\t5", 1},                // a tab is not a blank
-      {"$G", 2},     {"$-1", 2},   {"0x10", 2},   {"32768", 5},  // past the 16-bit limits, at the
-                                                                 // digit that overflows
-      {"-32769", 6}, {"99999", 5}, {"100000", 6}, {"$10000", 6}, {"$FFFFF", 6},
+      {"", 1},     // an empty text
+      {"   ", 4},  // blanks alone: the digit is missing after them
+      {"+", 2},    // a sign alone
+      {"-", 2},
+      {"$", 2},  // "$" alone
+      {"-$", 3},
+      {"a", 1},
+      {"1 2", 2},  // a blank after a digit: the end form's "1 2" is no
+                   // number
+      {"5 ", 2},   // trailing blanks are not skipped
+      {"12a", 3},  // trailing junk
+      {"1.5", 2},
+      {"+-1", 2},  // one sign only
+      {"--1", 2},
+      {"\t5", 1},  // a tab is not a blank
+      {"$G", 2},
+      {"$-1", 2},
+      {"0x10", 2},
+      {"32768", 5},  // past the 16-bit limits, at the
+                     // digit that overflows
+      {"-32769", 6},
+      {"99999", 5},
+      {"100000", 6},
+      {"$10000", 6},
+      {"$FFFFF", 6},
       {"<", 1},  // a delimiter where a count belongs
   };
   for (const Case& c : cases) {

@@ -231,19 +231,28 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
 }
 
 TEST_F(E2eDiagnosticsTest, HelpAndVersionEndWithZero) {
-  for (const char* program : {kTiklog, kTikflip}) {
-    const std::string name = fs::path(program).filename().string();
-    SCOPED_TRACE(name);
-    ChildResult help = RunChild({program, "--help"}, Job({}, root()));
+  struct Program {
+    const char* path;
+    const char* version;  // the program's own part of the --version line
+    bool dry_run;         // whether --help offers --dry-run
+  };
+  const Program programs[] = {
+      {kTiklog, "tiklog 4.40 (15 September 1990)", true},
+      {kTikflip, "tikflip 1.10 (15 September 1990)", true},
+      {TIKTOP_BIN, "tiktop 1.00", false},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.version);
+    ChildResult help = RunChild({program.path, "--help"}, Job({}, root()));
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_NE(help.output.find("--dry-run"), std::string::npos);
+    EXPECT_EQ(help.output.find("--dry-run") != std::string::npos, program.dry_run);
     EXPECT_NE(help.output.find("TIK_DRIVE_"), std::string::npos);
     EXPECT_EQ(help.errors, "");
 
-    ChildResult version = RunChild({program, "--version", "ignored", "/S9"}, Job({}, root()));
+    ChildResult version = RunChild({program.path, "--version", "ignored", "/S9"}, Job({}, root()));
     EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.output, Crlf({name + (name == "tiklog" ? " 4.40" : " 1.10") +
-                                    " (15 September 1990), package tik " + TIK_PACKAGE_VERSION}));
+    EXPECT_EQ(version.output,
+              Crlf({std::string(program.version) + ", package tik " + TIK_PACKAGE_VERSION}));
     EXPECT_EQ(version.errors, "");
   }
 }

@@ -5,6 +5,8 @@
 // board is compared byte for byte with tests/data/linux-board-expected/<run>/, which holds every
 // list that run changed or made, and the console with the transcript there, /SRV/BBS standing
 // for the copy's path as the programs print it; standard error holds the run's summary alone.
+// A dry run of each program on the untouched board is compared the same way, its report on
+// standard error with dry-run-<run>.txt there (/srv/bbs standing for the copy's host path).
 #include "common/text/toolkit.h"
 #include "tests/e2e_child.h"
 
@@ -27,13 +29,25 @@ fs::path ShortTemporaryDirectory() {
   return temporary.string().size() <= 20 ? temporary : fs::path("/tmp");
 }
 
+// The board copied to `root`, its log and areas.ctl naming the copy's own paths.
+void CopyBoard(const fs::path& root) {
+  fs::copy(kBoard, root, fs::copy_options::recursive);
+  for (const char* file : {"max/max.log", "max/areas.ctl"})
+    WriteFile(root / file, Replaced(ReadFile(kBoard / file), "/srv/bbs", root.string()));
+}
+
+// The file `name` below kExpected, with the copy at `root` in the place of /srv/bbs: upper-cased
+// where the programs print a DOS name, as it is where they print a host path.
+std::string ExpectedOn(const fs::path& root, const char* name) {
+  return Replaced(Replaced(ReadFile(kExpected / name), "/SRV/BBS", UPPER(root.string())),
+                  "/srv/bbs", root.string());
+}
+
 TEST(E2eLinuxBoardTest, SwitchOverKeepsEveryLineEndAndDescription) {
   tik::testing::ScratchDir scratch(ShortTemporaryDirectory());
   const fs::path& root = scratch.path();
   ASSERT_FALSE(root.empty()) << "no scratch directory";
-  fs::copy(kBoard, root, fs::copy_options::recursive);
-  for (const char* file : {"max/max.log", "max/areas.ctl"})
-    WriteFile(root / file, Replaced(ReadFile(kBoard / file), "/srv/bbs", root.string()));
+  CopyBoard(root);
   const Files board = FilesOf(Snapshot(root));
   ASSERT_FALSE(board.empty());
 
@@ -59,13 +73,46 @@ TEST(E2eLinuxBoardTest, SwitchOverKeepsEveryLineEndAndDescription) {
     ChildResult run = RunChild(step.command, Job({}, root));
 
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.output,
-              Replaced(ReadFile(kExpected / step.console), "/SRV/BBS", UPPER(root.string())));
+    EXPECT_EQ(run.output, ExpectedOn(root, step.console));
     EXPECT_EQ(run.errors, step.errors);
     Files expected = board;
     for (const auto& [name, bytes] : FilesOf(Snapshot(kExpected / step.expected)))
       expected[name] = bytes;
     ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root)), expected));
+  }
+}
+
+// A dry run of the first two steps: the console and the exit code of the real run, the board
+// left as it was, and a report that names each changed line of the LF-ended lists by its own
+// number, with host paths as the host spells them.
+TEST(E2eLinuxBoardTest, DryRunNamesEachChangedLineAndLeavesTheBoard) {
+  tik::testing::ScratchDir scratch(ShortTemporaryDirectory());
+  const fs::path& root = scratch.path();
+  ASSERT_FALSE(root.empty()) << "no scratch directory";
+  CopyBoard(root);
+  const Files board = FilesOf(Snapshot(root));
+  ASSERT_FALSE(board.empty());
+
+  const struct {
+    std::vector<std::string> command;
+    const char* console;  // file below kExpected
+    const char* errors;   // file below kExpected
+  } runs[] = {
+      {{kTiklog, "--dry-run", (root / "max/max.log").string(), "52"},
+       "console-tiklog.txt",
+       "dry-run-tiklog-52.txt"},
+      {{kTikflip, "--dry-run", (root / "max").string()},
+       "console-tikflip.txt",
+       "dry-run-tikflip.txt"},
+  };
+  for (const auto& step : runs) {
+    SCOPED_TRACE(step.errors);
+    ChildResult run = RunChild(step.command, Job({}, root));
+
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.output, ExpectedOn(root, step.console));
+    EXPECT_EQ(run.errors, ExpectedOn(root, step.errors));
+    ASSERT_TRUE(SameFiles(FilesOf(Snapshot(root)), board));
   }
 }
 

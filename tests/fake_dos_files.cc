@@ -1,12 +1,49 @@
 #include "tests/fake_dos_files.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
+#include "common/dos/held_file.h"
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik::testing {
+
+const char* DosOpName(DosOp op) {
+  switch (op) {
+    case DosOp::kOpenRead:
+      return "open";
+    case DosOp::kCreate:
+      return "create";
+    case DosOp::kRead:
+      return "read";
+    case DosOp::kWrite:
+      return "write";
+    case DosOp::kSync:
+      return "sync";
+    case DosOp::kClose:
+      return "close";
+    case DosOp::kErase:
+      return "erase";
+    case DosOp::kExists:
+      return "exists";
+    case DosOp::kSyncDirectory:
+      return "syncdir";
+    case DosOp::kLock:
+      return "lock";
+    case DosOp::kUnlock:
+      return "unlock";
+    case DosOp::kCreateTemporary:
+      return "temporary";
+    case DosOp::kReplace:
+      return "replace";
+    case DosOp::kRemove:
+      return "remove";
+    case DosOp::kLink:
+      return "link";
+  }
+  return "?";
+}
 
 std::string FakeDosFiles::Normal(const std::string& name) {
   std::string normal = UPPER(name);
@@ -28,12 +65,9 @@ std::string FakeDosFiles::DirectoryOf(const std::string& normal) {
 
 bool FakeDosFiles::IsTemporary(const std::string& name) {
   const std::size_t cut = name.find_last_of("\\:");
-  const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
-  const std::size_t mark = leaf.rfind(".TIK-");
-  if (leaf.empty() || leaf[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  return mark + 5 < leaf.size() &&
-         std::all_of(leaf.begin() + static_cast<long>(mark + 5), leaf.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  // Names here are upper-cased: the mark is looked for in any case.
+  return IsTemporaryName(cut == std::string::npos ? name : name.substr(cut + 1),
+                         MarkCase::kAnyCase);
 }
 
 bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
@@ -42,7 +76,9 @@ bool FakeDosFiles::DirectoryExists(const std::string& dir) const {
   return directories_.count(dir) > 0;
 }
 
-void FakeDosFiles::AddDirectory(const std::string& name) { directories_.insert(Normal(name)); }
+void FakeDosFiles::AddDirectory(const std::string& name) {
+  directories_.insert(Normal(name));
+}
 
 void FakeDosFiles::AddFile(const std::string& name, const std::string& content, bool read_only) {
   auto file = std::make_shared<File>(File{content, content, read_only});
@@ -50,7 +86,9 @@ void FakeDosFiles::AddFile(const std::string& name, const std::string& content, 
   on_disk_[Normal(name)] = file;
 }
 
-bool FakeDosFiles::HasFile(const std::string& name) const { return files_.count(Normal(name)) > 0; }
+bool FakeDosFiles::HasFile(const std::string& name) const {
+  return files_.count(Normal(name)) > 0;
+}
 
 bool FakeDosFiles::HasDirectory(const std::string& name) const {
   return directories_.count(Normal(name)) > 0;
@@ -177,17 +215,11 @@ DosResult<std::size_t> FakeDosFiles::Read(FileHandle h, char* buffer, std::size_
     size = std::min(size, std::max<std::size_t>(1, read_sizes_[reads_++ % read_sizes_.size()]));
   Handle& handle = found->second;
   const std::string& content = handle.file->content;
-  const std::size_t end = handle.reading ? handle.size_at_open : content.size();
-  if (handle.pos >= end) return {0, kOk};
-  // Shrunk under the reader: the bytes it was opened with are not all there.
-  if (handle.pos >= content.size()) return {0, kReadError};
-  std::size_t n = std::min({size, end - handle.pos, content.size() - handle.pos});
-  std::memcpy(buffer, content.data() + handle.pos, n);
-  handle.pos += n;
-  return {n, kOk};
+  return ReadHeld(content, handle.reading ? handle.size_at_open : content.size(), handle.pos,
+                  buffer, size);
 }
 
-int FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
+DosStatus FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
   if (int code = Enter(DosOp::kWrite, std::to_string(h))) return code;
   auto found = handles_.find(h);
   if (found == handles_.end()) return kFileNotOpen;
@@ -195,7 +227,7 @@ int FakeDosFiles::Write(FileHandle h, const char* data, std::size_t size) {
   return kOk;
 }
 
-int FakeDosFiles::Sync(FileHandle h) {
+DosStatus FakeDosFiles::Sync(FileHandle h) {
   if (int code = Enter(DosOp::kSync, std::to_string(h))) return code;
   auto found = handles_.find(h);
   if (found == handles_.end()) return kFileNotOpen;
@@ -203,14 +235,14 @@ int FakeDosFiles::Sync(FileHandle h) {
   return kOk;
 }
 
-int FakeDosFiles::Close(FileHandle h) {
+DosStatus FakeDosFiles::Close(FileHandle h) {
   // A failed close still releases the handle, as the host's does.
   bool was_open = handles_.erase(h) > 0;
   if (int code = Enter(DosOp::kClose, std::to_string(h))) return code;
   return was_open ? kOk : kFileNotOpen;
 }
 
-int FakeDosFiles::Erase(const std::string& name) {
+DosStatus FakeDosFiles::Erase(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kErase, normal)) return code;
   if (directories_.count(normal)) return kAccessDenied;
@@ -222,27 +254,13 @@ int FakeDosFiles::Erase(const std::string& name) {
   return kOk;
 }
 
-int FakeDosFiles::Rename(const std::string& from, const std::string& to) {
-  const std::string source = Normal(from);
-  const std::string target = Normal(to);
-  if (int code = Enter(DosOp::kRename, source + " " + target)) return code;
-  auto found = files_.find(source);
-  if (found == files_.end()) return directories_.count(source) ? kAccessDenied : kFileNotFound;
-  if (files_.count(target) || directories_.count(target)) return kAccessDenied;
-  if (!DirectoryExists(DirectoryOf(target))) return kPathNotFound;
-  std::shared_ptr<File> file = found->second;
-  SetEntry(target, file);
-  SetEntry(source, nullptr);
-  return kOk;
-}
-
 bool FakeDosFiles::Exists(const std::string& name) {
   const std::string normal = Normal(name);
   if (Enter(DosOp::kExists, normal)) return false;
   return files_.count(normal) > 0 || directories_.count(normal) > 0;
 }
 
-int FakeDosFiles::SyncDirectoryOf(const std::string& name) {
+DosStatus FakeDosFiles::SyncDirectoryOf(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kSyncDirectory, normal)) return code;
   const std::string dir = DirectoryOf(normal);
@@ -311,14 +329,14 @@ DosResult<TemporaryFile> FakeDosFiles::CreateTemporaryFor(const std::string& nam
   const std::size_t cut = normal.find_last_of("\\:");
   const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
   const std::string prefix = cut == std::string::npos ? "" : normal.substr(0, cut + 1);
-  const std::string temporary = prefix + "." + leaf + ".TIK-" + std::to_string(next_temporary_++);
+  const std::string temporary = prefix + Normal(TemporaryName(leaf, next_temporary_++));
   auto file = std::make_shared<File>();
   SetEntry(temporary, file);
   handles_[next_handle_] = Handle{file, 0, 0, false};
   return {{next_handle_++, temporary}, kOk};
 }
 
-int FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+DosStatus FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
   const std::string target = Normal(name);
   if (int code = Enter(DosOp::kReplace, temporary + " " + target)) return code;
   auto found = files_.find(temporary);
@@ -331,7 +349,7 @@ int FakeDosFiles::ReplaceWith(const std::string& temporary, const std::string& n
   return kOk;
 }
 
-int FakeDosFiles::Remove(const std::string& name) {
+DosStatus FakeDosFiles::Remove(const std::string& name) {
   const std::string normal = Normal(name);
   if (int code = Enter(DosOp::kRemove, normal)) return code;
   if (directories_.count(normal)) return kAccessDenied;
@@ -340,7 +358,7 @@ int FakeDosFiles::Remove(const std::string& name) {
   return kOk;
 }
 
-int FakeDosFiles::Link(const std::string& from, const std::string& to) {
+DosStatus FakeDosFiles::Link(const std::string& from, const std::string& to) {
   const std::string source = Normal(from);
   const std::string target = Normal(to);
   if (int code = Enter(DosOp::kLink, source + " " + target)) return code;

@@ -27,6 +27,27 @@
 
 namespace tik::testing {
 
+// Every operation the fake counts and can fail, in the order used by the fault switch.
+enum class DosOp {
+  kOpenRead,
+  kCreate,
+  kRead,
+  kWrite,
+  kSync,
+  kClose,
+  kErase,
+  kExists,
+  kSyncDirectory,
+  kLock,
+  kUnlock,
+  kCreateTemporary,
+  kReplace,
+  kRemove,
+  kLink,
+};
+// The operation as `FakeDosFiles::calls` names it ("open", "create"...).
+const char* DosOpName(DosOp op);
+
 // Told when a run waits for a directory lock that no other run can let go of. Each program that
 // links the fake says what that is: a failure of the running test, a fuzz finding.
 void ReportStuckWait(const std::string& what);
@@ -102,21 +123,20 @@ class FakeDosFiles : public DosFiles {
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
   DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
-  int Write(FileHandle file, const char* data, std::size_t size) override;
-  int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Erase(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  DosStatus Write(FileHandle file, const char* data, std::size_t size) override;
+  DosStatus Sync(FileHandle file) override;
+  DosStatus Close(FileHandle file) override;
+  DosStatus Erase(const std::string& name) override;
   bool Exists(const std::string& name) override;
-  int SyncDirectoryOf(const std::string& name) override;
+  DosStatus SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;
   void CopyMode(FileHandle from, FileHandle to) override;
   DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
   void UnlockDirectory(FileHandle lock) override;
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
-  int ReplaceWith(const std::string& temporary, const std::string& name) override;
-  int Remove(const std::string& name) override;
-  int Link(const std::string& from, const std::string& to) override;
+  DosStatus ReplaceWith(const std::string& temporary, const std::string& name) override;
+  DosStatus Remove(const std::string& name) override;
+  DosStatus Link(const std::string& from, const std::string& to) override;
   // Not an operation a run makes on the disk: neither counted nor failed.
   DiskEntry Look(const std::string& name) override;
 
@@ -158,7 +178,7 @@ class FakeDosFiles : public DosFiles {
   std::map<FileHandle, Handle> handles_;
   std::map<std::string, FileHandle> locks_;  // directory -> the lock holding it
   FileHandle next_handle_ = 5;
-  int next_temporary_ = 1;
+  unsigned long next_temporary_ = 1;
   bool links_ = true;
   bool open_any_ = false;
   std::vector<std::size_t> read_sizes_;

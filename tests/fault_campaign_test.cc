@@ -24,8 +24,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/run/console.h"
 #include "common/dos/dos_files.h"
+#include "common/run/console.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
 #include "tikflip/tikflip.h"
@@ -34,6 +34,7 @@
 namespace tik {
 namespace {
 
+using testing::DosOp;
 using testing::FakeDosFiles;
 using Disk = std::map<std::string, std::string>;
 
@@ -133,7 +134,6 @@ std::vector<int> ErrorsOf(DosOp op) {
     case DosOp::kSyncDirectory:
       return {kFileNotFound, kAccessDenied, kWriteError, kHeapOverflow};
     case DosOp::kErase:
-    case DosOp::kRename:
     case DosOp::kRemove:
     case DosOp::kReplace:
       return {kFileNotFound, kAccessDenied, kHeapOverflow};

@@ -18,6 +18,8 @@
 namespace tik::tikflip {
 namespace {
 
+using ::tik::testing::DosOp;
+using ::tik::testing::DosOpName;
 using ::tik::testing::FakeDosFiles;
 using Disk = std::map<std::string, std::string>;
 

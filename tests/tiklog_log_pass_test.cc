@@ -20,6 +20,7 @@
 namespace tik::tiklog {
 namespace {
 
+using tik::testing::DosOp;
 using tik::testing::FakeDosFiles;
 
 const char kList[] = "D:\\UPLOAD\\FILES.BBS";

@@ -29,7 +29,7 @@ struct Settings {
 // command line or the area file is unusable: what made it so has been told to `diagnostics` (and
 // an area file that cannot be opened named on the console), and the usage text is to follow.
 StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFiles& files,
-                                 Console& console, Diagnostics& diagnostics);
+                                 Console& console, Diagnostics& diagnostics = NoDiagnostics());
 
 // The banner, the usage text, what --help adds and the --version line.
 const ProgramTexts& Texts();

@@ -78,7 +78,7 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
 // opens it during the run sees the old bulletin or the new one, never half of one.
 void WriteBulletin(const std::string& bulletin, const std::string& text, DosFiles& files) {
   DosResult<TemporaryFile> made = files.CreateTemporaryFor(bulletin);
-  CheckIo(made.error, kBulletinCreate);
+  CheckIo(made, kBulletinCreate);
   const TemporaryFile& temporary = made.value;
   try {
     CheckIo(files.Write(temporary.file, text.data(), text.size()), kBulletinWrite);
@@ -88,10 +88,10 @@ void WriteBulletin(const std::string& bulletin, const std::string& text, DosFile
     files.Remove(temporary.name);
     throw;
   }
-  const int closed = files.Close(temporary.file);
-  if (closed == kOk) {
-    const int replaced = files.ReplaceWith(temporary.name, bulletin);
-    if (replaced == kOk) {
+  const DosStatus closed = files.Close(temporary.file);
+  if (closed.ok()) {
+    const DosStatus replaced = files.ReplaceWith(temporary.name, bulletin);
+    if (replaced.ok()) {
       CheckIo(files.SyncDirectoryOf(bulletin), kBulletinSyncDirectory);
       return;
     }

@@ -1,27 +1,8 @@
 #include "common/dos/dos_error.h"
 
 #include <cstdio>
-#include <utility>
 
 namespace tik {
-
-namespace {
-
-thread_local IoFailure g_latest;
-
-}  // namespace
-
-void NoteIoFailure(IoFailure failure) {
-  g_latest = std::move(failure);
-}
-
-IoFailure TakeIoFailure(int code) {
-  IoFailure taken;
-  if (g_latest.code == code && code != kOk) taken = std::move(g_latest);
-  g_latest = IoFailure{};
-  taken.code = code;
-  return taken;
-}
 
 std::string RuntimeErrorLine(const IoErrorStop& stop) {
   char line[64];
@@ -75,8 +56,8 @@ std::string RuntimeErrorDiagnostic(const IoErrorStop& stop) {
   return line;
 }
 
-void CheckIo(int code, CodeAddress at) {
-  if (code != kOk) throw IoErrorStop{code, at, TakeIoFailure(code)};
+void CheckIo(const DosStatus& status, CodeAddress at) {
+  if (!status.ok()) throw IoErrorStop{status.error, at, status.failure};
 }
 
 }  // namespace tik

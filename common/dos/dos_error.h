@@ -1,8 +1,10 @@
-// DOS error numbers as the programs report them, and the input/output error stop.
+// DOS error numbers as the programs report them, the outcome of a file operation with what
+// failed, and the input/output error stop.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace tik {
 
@@ -33,25 +35,41 @@ struct CodeAddress {
   std::uint16_t offset = 0;
 };
 
-// What a failed file operation was, for the sysop: the file services note every failure they
-// report, and the error stop takes the note along.
+// What a failed file operation was, for the sysop. It travels with the code of the failure in
+// the operation's outcome, so the error stop names the operation that failed, and no other.
 struct IoFailure {
-  int code = kOk;
-  std::string operation{};  // "open", "create", "read", "write", "erase", "rename", ...
+  std::string operation{};  // "open", "create", "read", "write", "erase", "link", ...
   std::string dos_name{};   // the name as the program gave it
   std::string host_path{};  // where it led on the host; empty when it reached no host path
-  // For a rename: the new name, and where it led.
+  // For a link: the new name, and where it led.
   std::string dos_target{};
   std::string host_target{};
   std::string reason{};  // the system's reason, in its own words
 };
 
-// Keeps `failure` as the latest one, for the error stop or a message that follows it.
-void NoteIoFailure(IoFailure failure);
+// The outcome of a file operation that gives no value: `kOk`, or the DOS code of its failure and
+// what failed. Made from a code alone, it tells nothing more than the code.
+struct DosStatus {
+  DosStatus(int code = kOk, IoFailure what = {}) : error(code), failure(std::move(what)) {}
+  int error;
+  IoFailure failure;  // empty unless the operation failed and the file services told what
+  bool ok() const { return error == kOk; }
+};
 
-// The latest failure noted when it is the one that gave `code`, and forgets it; else a failure
-// holding only `code`.
-IoFailure TakeIoFailure(int code);
+// A value, or the DOS code of the failure that prevented it and what failed.
+template <class T>
+struct DosResult {
+  DosResult() = default;
+  DosResult(T got, int code = kOk, IoFailure what = {})
+      : value(std::move(got)), error(code), failure(std::move(what)) {}
+  // `failed` with `got` (a handle of -1, say) as the value.
+  DosResult(T got, DosStatus failed)
+      : value(std::move(got)), error(failed.error), failure(std::move(failed.failure)) {}
+  T value{};
+  int error = kOk;
+  IoFailure failure{};
+  bool ok() const { return error == kOk; }
+};
 
 // Thrown when a file operation or a console write fails where the program does not test the
 // outcome itself. Caught only at the top of a program run, which prints `RuntimeErrorLine` and
@@ -75,7 +93,13 @@ const char* DosCodeMeaning(int code);
 // path and the system's reason, as far as they are known.
 std::string RuntimeErrorDiagnostic(const IoErrorStop& stop);
 
-// Throws `IoErrorStop`, with the failure noted for `code`, when `code` is not `kOk`.
-void CheckIo(int code, CodeAddress at);
+// Throws `IoErrorStop`, with what failed, when the operation did not succeed.
+void CheckIo(const DosStatus& status, CodeAddress at);
+template <class T>
+void CheckIo(const DosResult<T>& result, CodeAddress at) {
+  if (!result.ok()) throw IoErrorStop{result.error, at, result.failure};
+}
+// A bare code carries no account of what failed: pass the operation's outcome instead.
+void CheckIo(int code, CodeAddress at) = delete;
 
 }  // namespace tik

@@ -1,5 +1,7 @@
-// The DOS file services the programs use, behind one small interface so that tests can replace
-// the disk with a fake that fails any chosen operation.
+// The DOS file services the programs use, behind one small interface so that a dry run can lay
+// an overlay over the disk and tests can replace it with a fake that fails any chosen operation.
+// Every method is one a program's run calls. A failed operation returns the DOS code of its
+// failure together with what failed (`DosStatus`, `DosResult` in dos_error.h).
 //
 // Names are DOS names as the programs build them ("D:\UPLOAD\FILES.BBS", "\MAX\FILES.BBS",
 // "FILES.BBS") or names a sysop typed on the command line ("/var/bbs/log/max.log"). How they map
@@ -18,14 +20,6 @@
 namespace tik {
 
 using FileHandle = int;
-
-// A value or the DOS code of the failure that prevented it.
-template <class T>
-struct DosResult {
-  T value{};
-  int error = kOk;
-  bool ok() const { return error == kOk; }
-};
 
 // What stands under a name, told without changing anything: what an overlay of the disk (a dry
 // run) needs to answer every operation as the disk would.
@@ -53,27 +47,6 @@ struct TemporaryFile {
   std::string name;
 };
 
-// Every operation a fake can count and fail, in the order used by the fault switch.
-enum class DosOp {
-  kOpenRead,
-  kCreate,
-  kRead,
-  kWrite,
-  kSync,
-  kClose,
-  kErase,
-  kRename,
-  kExists,
-  kSyncDirectory,
-  kLock,
-  kUnlock,
-  kCreateTemporary,
-  kReplace,
-  kRemove,
-  kLink,
-};
-const char* DosOpName(DosOp op);
-
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
@@ -95,25 +68,21 @@ class DosFiles {
   virtual DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) = 0;
 
   // Writes all `size` bytes or fails (101 for a full disk, a quota or a size limit).
-  virtual int Write(FileHandle file, const char* data, std::size_t size) = 0;
+  virtual DosStatus Write(FileHandle file, const char* data, std::size_t size) = 0;
 
   // Puts what was written to `file` on the disk: a DOS close did; a host close does not.
-  virtual int Sync(FileHandle file) = 0;
+  virtual DosStatus Sync(FileHandle file) = 0;
 
-  virtual int Close(FileHandle file) = 0;
+  virtual DosStatus Close(FileHandle file) = 0;
 
   // Removes a file. A read-only file or a directory cannot be erased: 5.
-  virtual int Erase(const std::string& name) = 0;
-
-  // Gives a file a new name in the same directory. Fails with 5 when `to` exists: it is never
-  // replaced. Works on read-only files, as on DOS.
-  virtual int Rename(const std::string& from, const std::string& to) = 0;
+  virtual DosStatus Erase(const std::string& name) = 0;
 
   // Whether any directory entry matches `name`: files of every kind and directories count.
   virtual bool Exists(const std::string& name) = 0;
 
   // Puts the directory entry changes of the directory holding `name` on the disk.
-  virtual int SyncDirectoryOf(const std::string& name) = 0;
+  virtual DosStatus SyncDirectoryOf(const std::string& name) = 0;
 
   // Gives `to` the owner and group of `from`, as far as the process may; never fails (a list
   // keeps what it can of its attributes, and the rewrite goes on).
@@ -127,8 +96,8 @@ class DosFiles {
   // are the host's own (see `NameOrigin`). By default, as `OpenRead`.
   virtual DosResult<FileHandle> OpenTyped(const std::string& name) { return OpenRead(name); }
 
-  // What stands under `name`. By default told by `Exists` alone, keyed by the name as given.
-  virtual DiskEntry Look(const std::string& name);
+  // What stands under `name`, changing nothing.
+  virtual DiskEntry Look(const std::string& name) = 0;
 
   // ---- Beyond DOS: what keeps runs apart and replacements whole -------------------------------
 
@@ -137,7 +106,8 @@ class DosFiles {
   // itself: no file appears in it. Fails with 3 when the directory does not exist, and with 33
   // when another run holds the lock: at once without `wait`; with `wait` only after a short
   // while (a tenth of a second at most) or when a signal arrived during it, so that the caller
-  // sees a stop asked for at any moment of the wait, even just before it began. Where the file system keeps no locks, the lock is granted and keeps nobody out.
+  // sees a stop asked for at any moment of the wait, even just before it began. Where the file
+  // system keeps no locks, the lock is granted and keeps nobody out.
   //
   // The first time a run holds a directory's lock, the temporary files (see
   // `CreateTemporaryFor`) that a run killed in the middle of a rewrite left there are removed;
@@ -147,26 +117,27 @@ class DosFiles {
   // Lets go of a lock taken with `LockDirectoryOf`.
   virtual void UnlockDirectory(FileHandle lock) = 0;
 
-  // Creates a new empty file open for writing, under a temporary name (a dot-name holding the
-  // process id) in the directory of `name`, for the file that is to replace `name`. Fails as
-  // `Create` does.
+  // Creates a new empty file open for writing, under a temporary name (temporary_name.h: a
+  // dot-name holding the process id) in the directory of `name`, for the file that is to replace
+  // `name`. Fails as `Create` does.
   virtual DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) = 0;
 
   // Renames the closed temporary file `temporary` over `name` in one step: at every instant,
   // crash or not, `name` is either the old file or the new one. `name` keeps its host spelling.
-  // Fails with 5 when `name` is a directory, and as `Rename` does otherwise.
-  virtual int ReplaceWith(const std::string& temporary, const std::string& name) = 0;
+  // Fails with 3 when the directory of `name` is missing, with 5 when `name` is a directory, and
+  // with 2 when `temporary` is no new file of this run.
+  virtual DosStatus ReplaceWith(const std::string& temporary, const std::string& name) = 0;
 
   // Removes the file `name` whatever its attributes: a temporary file of this run, or a backup
   // name this run made and takes back. Fails with 2 when there is no such file, with 5 for a
   // directory.
-  virtual int Remove(const std::string& name) = 0;
+  virtual DosStatus Remove(const std::string& name) = 0;
 
   // Gives the file `from` a second name `to` in the same directory (a hard link), so that the
   // old list stands under `to` whatever happens to `from`. Fails with 5 when `to` exists (it is
   // never replaced), and with 1 where the file system keeps no hard links (a FAT partition shared
   // with a DOS machine) or does not allow this one.
-  virtual int Link(const std::string& from, const std::string& to) = 0;
+  virtual DosStatus Link(const std::string& from, const std::string& to) = 0;
 };
 
 }  // namespace tik

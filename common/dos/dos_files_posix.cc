@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/dos/host_names.h"
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
@@ -59,28 +60,26 @@ bool ReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-// Notes the failure of `operation` on `name` (which led to `r`) and returns `code`.
-int Failed(const char* operation, const std::string& name, const Resolved& r, int code,
-           std::string reason) {
-  IoFailure failure{code, operation, name};
+// The failure `code` of `operation` on `name`, which led to `r`.
+DosStatus Failed(const char* operation, const std::string& name, const Resolved& r, int code,
+                 std::string reason) {
+  IoFailure failure{operation, name};
   if (!r.dir.empty()) failure.host_path = r.path();
   failure.reason = std::move(reason);
-  NoteIoFailure(std::move(failure));
-  return code;
+  return {code, std::move(failure)};
 }
 
-// Notes the failure of `operation` from `name` (which led to `source`) to `target_name` (which
-// led to `target`, once looked up) and returns `code`.
-int FailedBetween(const char* operation, const std::string& name, const Resolved& source,
-                  const std::string& target_name, const Resolved& target, int code,
-                  std::string reason) {
-  IoFailure failure{code, operation, name};
+// The failure `code` of `operation` from `name` (which led to `source`) to `target_name` (which
+// led to `target`, once looked up).
+DosStatus FailedBetween(const char* operation, const std::string& name, const Resolved& source,
+                        const std::string& target_name, const Resolved& target, int code,
+                        std::string reason) {
+  IoFailure failure{operation, name};
   if (!source.dir.empty()) failure.host_path = source.path();
   failure.dos_target = target_name;
   if (!target.dir.empty()) failure.host_target = target.path();
   failure.reason = std::move(reason);
-  NoteIoFailure(std::move(failure));
-  return code;
+  return {code, std::move(failure)};
 }
 
 // Takes the lock on the open directory `fd`; false while another run holds it. With `wait`, it
@@ -113,9 +112,9 @@ int PosixDosFiles::listings_read() const {
   return names_->listings_read();
 }
 
-int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err,
-                            const char* reason) {
-  IoFailure failure{code, operation};
+DosStatus PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err,
+                                  const char* reason) {
+  IoFailure failure{operation};
   auto found = open_.find(file);
   if (found != open_.end()) {
     failure.dos_name = found->second.dos_name;
@@ -126,8 +125,7 @@ int PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, in
   failure.reason = reason != nullptr ? reason
                    : err != 0        ? std::strerror(err)
                                      : DosCodeMeaning(code);
-  NoteIoFailure(std::move(failure));
-  return code;
+  return {code, std::move(failure)};
 }
 
 DosResult<FileHandle> PosixDosFiles::OpenRead(const std::string& name) {
@@ -232,7 +230,7 @@ DosResult<std::size_t> PosixDosFiles::Read(FileHandle file, char* buffer, std::s
   }
 }
 
-int PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
+DosStatus PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(file, data, size);
     if (n < 0 && errno == EINTR) continue;
@@ -244,21 +242,21 @@ int PosixDosFiles::Write(FileHandle file, const char* data, std::size_t size) {
   return kOk;
 }
 
-int PosixDosFiles::Sync(FileHandle file) {
+DosStatus PosixDosFiles::Sync(FileHandle file) {
   if (::fsync(file) == 0) return kOk;
   return FailedOn("sync", file, DosCodeFromErrno(errno, kWriteError), errno);
 }
 
-int PosixDosFiles::Close(FileHandle file) {
+DosStatus PosixDosFiles::Close(FileHandle file) {
   // Linux releases the descriptor even when close reports an error, so it is never retried.
-  const int code = ::close(file) == 0 || errno == EINTR
-                       ? kOk
-                       : FailedOn("close", file, DosCodeFromErrno(errno, kWriteError), errno);
+  DosStatus closed = ::close(file) == 0 || errno == EINTR
+                         ? DosStatus()
+                         : FailedOn("close", file, DosCodeFromErrno(errno, kWriteError), errno);
   open_.erase(file);
-  return code;
+  return closed;
 }
 
-int PosixDosFiles::Erase(const std::string& name) {
+DosStatus PosixDosFiles::Erase(const std::string& name) {
   Resolved r = names_->Resolve(name);
   if (r.error != kOk) return Failed("erase", name, r, r.error, r.reason);
   if (!r.exists) return Failed("erase", name, r, kFileNotFound, std::strerror(ENOENT));
@@ -273,38 +271,12 @@ int PosixDosFiles::Erase(const std::string& name) {
   return kOk;
 }
 
-int PosixDosFiles::Rename(const std::string& from, const std::string& to) {
-  Resolved source = names_->Resolve(from);
-  Resolved target;
-  auto failed = [&](int code, std::string reason) {
-    return FailedBetween("rename", from, source, to, target, code, std::move(reason));
-  };
-  if (source.error != kOk) return failed(source.error, source.reason);
-  if (!source.exists || source.leaf.empty()) return failed(kFileNotFound, std::strerror(ENOENT));
-  target = names_->Resolve(to);
-  if (target.error != kOk) return failed(target.error, target.reason);
-  if (target.exists || target.leaf.empty()) return failed(kAccessDenied, "the new name is taken");
-  // The host's rename would silently replace an existing target; DOS's fails, and so does this,
-  // also for a target that arrived since the listing was made.
-  if (::renameat2(AT_FDCWD, source.path().c_str(), AT_FDCWD, target.path().c_str(),
-                  RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return failed(kAccessDenied, "the new name is taken");
-    if (errno != EINVAL && errno != ENOSYS)
-      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
-    // A file system without no-replace renames: the target was found missing just above.
-    if (::rename(source.path().c_str(), target.path().c_str()) != 0)
-      return failed(DosCodeFromErrno(errno, kAccessDenied), std::strerror(errno));
-  }
-  names_->NoteRenamed(source, target);
-  return kOk;
-}
-
 bool PosixDosFiles::Exists(const std::string& name) {
   Resolved r = names_->Resolve(name);
   return r.error == kOk && r.exists;
 }
 
-int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
+DosStatus PosixDosFiles::SyncDirectoryOf(const std::string& name) {
   Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
   if (r.error != kOk) return Failed("sync the directory of", name, r, r.error, r.reason);
   int fd = ::open(r.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -314,14 +286,14 @@ int PosixDosFiles::SyncDirectoryOf(const std::string& name) {
                   std::strerror(err));
   }
   // Some file systems cannot sync a directory at all; there is nothing more to do there.
-  int code = kOk;
+  DosStatus synced;
   if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
     const int err = errno;
-    code = Failed("sync the directory of", name, r, DosCodeFromErrno(err, kWriteError),
-                  std::strerror(err));
+    synced = Failed("sync the directory of", name, r, DosCodeFromErrno(err, kWriteError),
+                    std::strerror(err));
   }
   ::close(fd);
-  return code;
+  return synced;
 }
 
 DiskEntry PosixDosFiles::Look(const std::string& name) {
@@ -337,7 +309,7 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
     dir = real;
     std::free(real);
   }
-  entry.key = r.leaf.empty() ? dir : dir + "/" + UPPER(r.leaf);
+  entry.key = r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
   if (r.exists) {
     entry.kind = S_ISREG(r.st.st_mode)   ? DiskEntry::kFile
                  : S_ISDIR(r.st.st_mode) ? DiskEntry::kDirectory
@@ -399,7 +371,7 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   if (r.leaf.empty())
     return {{}, Failed("create the new list for", name, r, kAccessDenied, "a directory")};
   Resolved at = r;
-  at.leaf = TemporaryName(r.leaf);
+  at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()));
   const std::string path = at.path();
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   // Only a killed run with this process id can have left the name, and it is done with it.
@@ -416,7 +388,7 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   return {{fd, path}, kOk};
 }
 
-int PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+DosStatus PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
   Resolved target = names_->Resolve(name);
   if (target.error != kOk) return Failed("replace", name, target, target.error, target.reason);
   if (temporaries_.count(temporary) == 0)
@@ -433,13 +405,12 @@ int PosixDosFiles::ReplaceWith(const std::string& temporary, const std::string& 
   return kOk;
 }
 
-int PosixDosFiles::Remove(const std::string& name) {
+DosStatus PosixDosFiles::Remove(const std::string& name) {
   if (temporaries_.count(name) > 0) {
     if (::unlink(name.c_str()) != 0) {
       const int err = errno;
-      NoteIoFailure(IoFailure{DosCodeFromErrno(err, kAccessDenied), "remove", name, name, "", "",
-                              std::strerror(err)});
-      return DosCodeFromErrno(err, kAccessDenied);
+      return {DosCodeFromErrno(err, kAccessDenied),
+              IoFailure{"remove", name, name, "", "", std::strerror(err)}};
     }
     temporaries_.erase(name);
     return kOk;
@@ -457,7 +428,7 @@ int PosixDosFiles::Remove(const std::string& name) {
   return kOk;
 }
 
-int PosixDosFiles::Link(const std::string& from, const std::string& to) {
+DosStatus PosixDosFiles::Link(const std::string& from, const std::string& to) {
   Resolved source = names_->Resolve(from);
   Resolved target;
   auto failed = [&](int code, std::string reason) {

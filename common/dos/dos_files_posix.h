@@ -4,8 +4,8 @@
 // then each component is found case-insensitively (ASCII)
 // among the existing entries, an exact-case match first, so a board whose lists are spelled
 // "files.bbs" on the host is served when the programs ask for "FILES.BBS". A new file takes the
-// spelling given, except that a file this run renamed away and creates again keeps its host
-// spelling: the board's other programs may read the list by that spelling.
+// spelling given; a list replaced with `ReplaceWith` keeps its host spelling: the board's other
+// programs may read the list by that spelling.
 //
 // Directory listings are read only when the exact spelling and its upper- and lower-case forms
 // are all missing, and are kept (and kept up to date with this run's own changes) for the rest of
@@ -39,8 +39,8 @@ class PosixDosFiles : public DosFiles {
  public:
   // `roots` is the drive table; by default the environment's `TIK_DRIVE_X` variables. A mistake
   // in the setup (a drive letter with no root, a root that is no directory, a "\" name while
-  // the current directory lies on no drive) is told to `diagnostics` once; every failure is
-  // noted with `NoteIoFailure`.
+  // the current directory lies on no drive) is told to `diagnostics` once; every failure
+  // carries what failed: the operation, the name, the host path and the system's reason.
   explicit PosixDosFiles(DriveRoots roots = DriveRootFromEnvironment,
                          Diagnostics& diagnostics = NoDiagnostics());
   ~PosixDosFiles() override;
@@ -48,21 +48,20 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenRead(const std::string& name) override;
   DosResult<FileHandle> Create(const std::string& name) override;
   DosResult<std::size_t> Read(FileHandle file, char* buffer, std::size_t size) override;
-  int Write(FileHandle file, const char* data, std::size_t size) override;
-  int Sync(FileHandle file) override;
-  int Close(FileHandle file) override;
-  int Erase(const std::string& name) override;
-  int Rename(const std::string& from, const std::string& to) override;
+  DosStatus Write(FileHandle file, const char* data, std::size_t size) override;
+  DosStatus Sync(FileHandle file) override;
+  DosStatus Close(FileHandle file) override;
+  DosStatus Erase(const std::string& name) override;
   bool Exists(const std::string& name) override;
-  int SyncDirectoryOf(const std::string& name) override;
+  DosStatus SyncDirectoryOf(const std::string& name) override;
   void CopyOwner(FileHandle from, FileHandle to) override;
   void CopyMode(FileHandle from, FileHandle to) override;
   DosResult<FileHandle> LockDirectoryOf(const std::string& name, bool wait) override;
   void UnlockDirectory(FileHandle lock) override;
   DosResult<TemporaryFile> CreateTemporaryFor(const std::string& name) override;
-  int ReplaceWith(const std::string& temporary, const std::string& name) override;
-  int Remove(const std::string& name) override;
-  int Link(const std::string& from, const std::string& to) override;
+  DosStatus ReplaceWith(const std::string& temporary, const std::string& name) override;
+  DosStatus Remove(const std::string& name) override;
+  DosStatus Link(const std::string& from, const std::string& to) override;
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
 
@@ -71,9 +70,9 @@ class PosixDosFiles : public DosFiles {
 
  private:
   DosResult<FileHandle> Open(const std::string& name, NameOrigin origin);
-  // Notes the failure of `operation` on the open `file` and returns `code`.
-  int FailedOn(const char* operation, FileHandle file, int code, int err,
-               const char* reason = nullptr);
+  // The failure `code` of `operation` on the open `file`.
+  DosStatus FailedOn(const char* operation, FileHandle file, int code, int err,
+                     const char* reason = nullptr);
 
   std::unique_ptr<HostNames> names_;  // where names lead on the host
   struct OpenFile {

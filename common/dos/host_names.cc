@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/dos/temporary_name.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
@@ -34,25 +35,10 @@ int SpellingRank(const std::string& name, const std::string& upper) {
 }
 
 std::string Key(const std::string& dir, const std::string& part) {
-  return dir + "/" + UPPER(part);
-}
-
-constexpr char kTemporaryMark[] = ".tik-";
-
-// Whether `name` has the form of a temporary list's name; what a killed run may have left.
-bool IsLeftover(const std::string& name) {
-  const std::size_t mark = name.rfind(kTemporaryMark);
-  if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) return false;
-  const std::size_t digits = mark + sizeof kTemporaryMark - 1;
-  return digits < name.size() && std::all_of(name.begin() + static_cast<long>(digits), name.end(),
-                                             [](char c) { return c >= '0' && c <= '9'; });
+  return HostPath(dir, UPPER(part));
 }
 
 }  // namespace
-
-std::string TemporaryName(const std::string& leaf) {
-  return "." + leaf + kTemporaryMark + std::to_string(::getpid());
-}
 
 HostNames::HostNames(DriveRoots roots, Diagnostics& diagnostics)
     : roots_(std::move(roots)), diagnostics_(diagnostics) {}
@@ -125,10 +111,10 @@ void HostNames::ReadListing(const std::string& dir, bool sweep) {
   while (const dirent* entry = ::readdir(d)) {
     std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (sweep && IsLeftover(name)) {
+    if (sweep && IsTemporaryName(name)) {
       struct stat st;
       // Only a regular file of that name is a killed run's list; it goes, and nothing else.
-      const std::string path = dir + "/" + name;
+      const std::string path = HostPath(dir, name);
       if (Lstat(path, &st) && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) continue;
     }
     listing[UPPER(name)].push_back(std::move(name));
@@ -152,9 +138,9 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
   if (listed == listings_.end()) {
     // Not listed yet: the spellings a board's files usually have are tried first, as a listing
     // reads the whole directory.
-    if (Lstat(dir + "/" + part, st)) return part;
+    if (Lstat(HostPath(dir, part), st)) return part;
     for (const std::string& variant : {UPPER(part), Lower(part)})
-      if (variant != part && Lstat(dir + "/" + variant, st)) return variant;
+      if (variant != part && Lstat(HostPath(dir, variant), st)) return variant;
     ReadListing(dir, false);
     listed = listings_.find(dir);
   }
@@ -173,7 +159,7 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
                                  [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
   }
   // The listing may be older than the directory: an entry gone since is absent.
-  return Lstat(dir + "/" + spelling, st) ? spelling : "";
+  return Lstat(HostPath(dir, spelling), st) ? spelling : "";
 }
 
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
@@ -210,32 +196,26 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     } else {
       struct stat st;
       spelling = FindEntry(r.dir, host.parts[i], &st);
-      if (spelling.empty() || ::stat((r.dir + "/" + spelling).c_str(), &st) != 0 ||
+      if (spelling.empty() || ::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 ||
           !S_ISDIR(st.st_mode)) {
         r.error = kPathNotFound;
         r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
-                                    : r.dir + "/" + spelling + " is no directory";
+                                    : HostPath(r.dir, spelling) + " is no directory";
         for (std::size_t j = i; j < host.parts.size(); ++j)
           r.leaf += (j > i ? "/" : "") + host.parts[j];
         return r;
       }
       directories_.emplace(key, spelling);
     }
-    r.dir += "/" + spelling;
+    r.dir = HostPath(r.dir, spelling);
   }
   if (host.parts.empty()) {
     r.exists = Lstat(r.dir, &r.st);
     return r;
   }
   const std::string& last = host.parts.back();
-  // A name this run renamed away keeps its spelling: re-creating the list must neither change
-  // it nor land on another spelling of the same name.
-  auto away = renamed_away_.find(Key(r.dir, last));
   if (leaf == Leaf::kAsSpelled) {
-    r.leaf = away != renamed_away_.end() ? away->second : last;
-  } else if (away != renamed_away_.end()) {
-    r.leaf = away->second;
-    r.exists = Lstat(r.path(), &r.st);
+    r.leaf = last;
   } else {
     // The lookup's own lstat tells whether the entry exists: every download resolves its names
     // several times, and each lstat walks the whole path.
@@ -253,12 +233,6 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     }
   }
   return r;
-}
-
-void HostNames::NoteRenamed(const Resolved& source, const Resolved& target) {
-  Learned(source.dir, source.leaf, false);
-  Learned(target.dir, target.leaf, true);
-  renamed_away_[Key(source.dir, source.leaf)] = source.leaf;
 }
 
 void HostNames::SweepOnce(const std::string& dir) {

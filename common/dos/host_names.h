@@ -1,7 +1,7 @@
 // How the POSIX file services find a DOS name on the host: the drive table, the case-blind
 // search of each directory (an exact-case match first), the listings kept for the run, what the
-// run itself added, removed and renamed away, and the spelling a name stands for when a
-// directory holds several. Internal to dos_files_posix.cc.
+// run itself added and removed, and the spelling a name stands for when a directory holds
+// several. Internal to dos_files_posix.cc.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,14 @@
 
 namespace tik {
 
+// The host path of `part` in the directory `dir`: one "/" between them, also when `dir` is the
+// root "/" or a drive root given with a "/" at its end.
+inline std::string HostPath(std::string_view dir, std::string_view part) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  return path.append(part);
+}
+
 // Where a name leads on the host, and what stands there.
 struct Resolved {
   int error = kOk;     // kPathNotFound when a directory on the way is missing
@@ -28,23 +37,20 @@ struct Resolved {
   std::string leaf;    // host spelling of the entry; empty when the name is `dir` itself
   bool exists = false;
   struct stat st {};  // of the entry itself (not of what a link points to), when it exists
-  std::string path() const { return leaf.empty() ? dir : dir + "/" + leaf; }
+  std::string path() const { return leaf.empty() ? dir : HostPath(dir, leaf); }
 };
-
-// The name of a temporary list: "." + the name it replaces + ".tik-" + the process id.
-std::string TemporaryName(const std::string& leaf);
 
 class HostNames {
  public:
   HostNames(DriveRoots roots, Diagnostics& diagnostics);
 
   // How `Resolve` treats the last part of a name: looked up (`exists` and `st` then tell about
-  // it), or taken as spelled (or as this run renamed it away) when only its directory matters.
+  // it), or taken as spelled when only its directory matters.
   //
   // A lookup in a directory this run has listed answers from the listing alone: a name it does
   // not show is absent without a look at the disk (the listing is made afresh when the run takes
   // the directory's lock, and the run's own changes are kept in it). A file that arrived since is
-  // caught by the exclusive create or rename that follows; `Forget` lets the one retry look again.
+  // caught by the exclusive create or link that follows; `Forget` lets the one retry look again.
   enum class Leaf { kLookUp, kAsSpelled };
   Resolved Resolve(const std::string& name, Leaf leaf = Leaf::kLookUp,
                    NameOrigin origin = NameOrigin::kBoard);
@@ -55,12 +61,9 @@ class HostNames {
   // What this run did to the directory, kept in its listing.
   void NoteAdded(const Resolved& entry) { Learned(entry.dir, entry.leaf, true); }
   void NoteRemoved(const Resolved& entry) { Learned(entry.dir, entry.leaf, false); }
-  // `source` now stands under `target`; a list made again under the old name keeps its
-  // spelling.
-  void NoteRenamed(const Resolved& source, const Resolved& target);
 
   // The first time this run holds the lock of `dir`: lists it afresh, removing what killed runs
-  // left there (see `TemporaryName`).
+  // left there (see temporary_name.h).
   void SweepOnce(const std::string& dir);
 
   // How many directory listings this run has read.
@@ -91,8 +94,7 @@ class HostNames {
   bool no_current_drive_told_ = false;
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
-  std::unordered_map<std::string, std::string> directories_;   // dir + "/" + UPPER -> spelling
-  std::unordered_map<std::string, std::string> renamed_away_;  // dir + "/" + UPPER -> spelling
+  std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
   std::unordered_set<std::string> swept_;  // directories cleared of leftovers in this run
   int listings_read_ = 0;
 };

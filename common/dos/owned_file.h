@@ -24,11 +24,11 @@ class OwnedFile {
   void Reset(FileHandle file) { file_ = file; }
   // Closes the file now; its result is the close's (kOk when nothing was open). A close that
   // stops the run before it is done leaves the file to the unwind.
-  int Close() {
+  DosStatus Close() {
     if (file_ < 0) return kOk;
-    const int code = files_.Close(file_);
+    DosStatus closed = files_.Close(file_);
     file_ = -1;
-    return code;
+    return closed;
   }
   // Hands the file over to a caller that closes it; this handle no longer does.
   FileHandle Release() {

@@ -99,7 +99,7 @@ bool TextReader::ReadMore() {
   }
   const std::size_t want = std::min(kBlockSize, capacity_ - len_);
   DosResult<std::size_t> got = files_.Read(file_, buffer_ + len_, want);
-  CheckIo(got.error, read_site_);
+  CheckIo(got, read_site_);
   if (got.value == 0) {
     ended_ = true;
     return false;
@@ -202,9 +202,9 @@ std::string_view TextReader::TakePlainLines(
   // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
   // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
   // the lines already taken.
-  while (end < stop_ && EndsPlainly(end) &&
-         !(look_closer[buffer_[pos_]] &&
-           stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
+  while (
+      end < stop_ && EndsPlainly(end) &&
+      !(look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
     PassLineEnd(end);
     end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }

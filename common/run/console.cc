@@ -20,7 +20,7 @@ void StdoutConsole::WriteLine(std::string_view line) {
     ssize_t n = ::write(STDOUT_FILENO, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      IoFailure failure{kWriteError, "write", "the console", "standard output"};
+      IoFailure failure{"write", "the console", "standard output"};
       failure.reason = n < 0 ? std::strerror(errno) : "nothing written";
       throw IoErrorStop{kWriteError, kConsoleWrite, failure};
     }

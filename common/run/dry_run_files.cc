@@ -2,30 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
 #include <utility>
 
+#include "common/dos/held_file.h"
+#include "common/dos/owned_file.h"
+#include "common/dos/text_file.h"
 #include "common/text/toolkit.h"
 
 namespace tik {
 
 namespace {
 
-// The lines of a list as the programs read it: a line ends at CR (an LF right after it belongs
-// to the line end), and a Ctrl-Z or the physical end ends the list.
-std::vector<std::string_view> DosLines(std::string_view content) {
-  std::vector<std::string_view> lines;
-  std::size_t i = 0;
-  while (i < content.size() && content[i] != '\x1a') {
-    std::size_t end = content.find_first_of("\r\x1a", i);
-    if (end == std::string_view::npos) end = content.size();
-    lines.push_back(content.substr(i, end - i));
-    if (end == content.size() || content[end] == '\x1a') break;
-    i = end + 1;
-    if (i < content.size() && content[i] == '\n') ++i;
-  }
-  return lines;
-}
+// Reading a file held in memory cannot fail: no error stop is ever made here.
+constexpr CodeAddress kReportRead{};
 
 bool IsList(const std::string& dos_name) {
   const std::string upper = UPPER(dos_name);
@@ -34,12 +23,11 @@ bool IsList(const std::string& dos_name) {
 
 }  // namespace
 
-int DryRunFiles::Fail(const char* operation, const std::string& name, const DiskEntry& entry,
-                      int code, const char* reason) {
-  IoFailure failure{code, operation, name, entry.host_path};
+DosStatus DryRunFiles::Fail(const char* operation, const std::string& name, const DiskEntry& entry,
+                            int code, const char* reason) {
+  IoFailure failure{operation, name, entry.host_path};
   failure.reason = entry.error != kOk ? entry.reason : std::string(reason);
-  NoteIoFailure(std::move(failure));
-  return code;
+  return {code, std::move(failure)};
 }
 
 DryRunFiles::Node& DryRunFiles::Touch(const std::string& name, const DiskEntry& entry) {
@@ -112,6 +100,8 @@ DosResult<FileHandle> DryRunFiles::OpenRead(const std::string& name) {
     handle.read_only = node.read_only;
     if (node.content) {
       handle.content = node.content;
+      handle.reading = true;
+      handle.size_at_open = node.content->size();
     } else {
       DosResult<FileHandle> opened = disk_.OpenRead(node.disk_name);
       if (!opened.ok()) return opened;
@@ -166,24 +156,23 @@ DosResult<std::size_t> DryRunFiles::Read(FileHandle file, char* buffer, std::siz
   if (found == handles_.end()) return {0, kFileNotOpen};
   Handle& handle = found->second;
   if (handle.disk >= 0) return disk_.Read(handle.disk, buffer, size);
-  const std::size_t n = std::min(size, handle.content->size() - handle.pos);
-  std::memcpy(buffer, handle.content->data() + handle.pos, n);
-  handle.pos += n;
-  return {n, kOk};
+  const std::string& content = *handle.content;
+  return ReadHeld(content, handle.reading ? handle.size_at_open : content.size(), handle.pos,
+                  buffer, size);
 }
 
-int DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
+DosStatus DryRunFiles::Write(FileHandle file, const char* data, std::size_t size) {
   auto found = handles_.find(file);
   if (found == handles_.end() || found->second.disk >= 0) return kFileNotOpen;
   found->second.content->append(data, size);
   return kOk;
 }
 
-int DryRunFiles::Sync(FileHandle file) {
+DosStatus DryRunFiles::Sync(FileHandle file) {
   return handles_.count(file) ? kOk : kFileNotOpen;
 }
 
-int DryRunFiles::Close(FileHandle file) {
+DosStatus DryRunFiles::Close(FileHandle file) {
   auto found = handles_.find(file);
   if (found == handles_.end()) return kFileNotOpen;
   const FileHandle disk = found->second.disk;
@@ -191,7 +180,7 @@ int DryRunFiles::Close(FileHandle file) {
   return disk >= 0 ? disk_.Close(disk) : kOk;
 }
 
-int DryRunFiles::Erase(const std::string& name) {
+DosStatus DryRunFiles::Erase(const std::string& name) {
   const DiskEntry entry = Look(name);
   if (entry.error != kOk) return Fail("erase", name, entry, entry.error, "");
   switch (entry.kind) {
@@ -210,31 +199,12 @@ int DryRunFiles::Erase(const std::string& name) {
   return kOk;
 }
 
-int DryRunFiles::Rename(const std::string& from, const std::string& to) {
-  const DiskEntry source = Look(from);
-  if (source.error != kOk) return Fail("rename", from, source, source.error, "");
-  if (source.kind == DiskEntry::kNone)
-    return Fail("rename", from, source, kFileNotFound, std::strerror(ENOENT));
-  const DiskEntry target = Look(to);
-  if (target.error != kOk) return Fail("rename", from, target, target.error, "");
-  if (target.kind != DiskEntry::kNone)
-    return Fail("rename", from, source, kAccessDenied, "the new name is taken");
-  if (!source.directory_writable || !target.directory_writable)
-    return Fail("rename", from, source, kAccessDenied, std::strerror(EACCES));
-  Node moved = Touch(from, source);
-  Touch(to, target) = std::move(moved);
-  Node& left = nodes_[source.key];
-  left.state = Node::kGone;
-  left.content.reset();
-  return kOk;
-}
-
 bool DryRunFiles::Exists(const std::string& name) {
   const DiskEntry entry = Look(name);
   return entry.error == kOk && entry.kind != DiskEntry::kNone;
 }
 
-int DryRunFiles::SyncDirectoryOf(const std::string& name) {
+DosStatus DryRunFiles::SyncDirectoryOf(const std::string& name) {
   const DiskEntry entry = disk_.Look(name);
   return entry.error == kOk ? kOk : Fail("sync the directory of", name, entry, entry.error, "");
 }
@@ -277,7 +247,7 @@ DosResult<TemporaryFile> DryRunFiles::CreateTemporaryFor(const std::string& name
   return {{next_handle_++, key}, kOk};
 }
 
-int DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
+DosStatus DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& name) {
   auto made = nodes_.find(temporary);
   const DiskEntry target = Look(name);
   if (target.error != kOk) return Fail("replace", name, target, target.error, "");
@@ -290,7 +260,7 @@ int DryRunFiles::ReplaceWith(const std::string& temporary, const std::string& na
   return kOk;
 }
 
-int DryRunFiles::Remove(const std::string& name) {
+DosStatus DryRunFiles::Remove(const std::string& name) {
   auto made = nodes_.find(name);
   if (made != nodes_.end() && name.rfind("?new ", 0) == 0) {
     nodes_.erase(made);
@@ -308,7 +278,7 @@ int DryRunFiles::Remove(const std::string& name) {
   return kOk;
 }
 
-int DryRunFiles::Link(const std::string& from, const std::string& to) {
+DosStatus DryRunFiles::Link(const std::string& from, const std::string& to) {
   const DiskEntry source = Look(from);
   if (source.error != kOk) return Fail("link", from, source, source.error, "");
   if (source.kind == DiskEntry::kNone)
@@ -343,6 +313,20 @@ bool DryRunFiles::ReadDisk(const std::string& name, std::string& content) {
   return ok;
 }
 
+std::vector<std::string> DryRunFiles::Lines(std::string content) {
+  Handle handle;
+  handle.size_at_open = content.size();
+  handle.reading = true;
+  handle.content = std::make_shared<std::string>(std::move(content));
+  const FileHandle file = next_handle_++;
+  handles_[file] = std::move(handle);
+  OwnedFile owned(*this, file);
+  TextReader reader(*this, file, kReportRead);
+  std::vector<std::string> lines;
+  while (!reader.AtEnd()) lines.emplace_back(reader.NextLine());
+  return lines;
+}
+
 void DryRunFiles::Report(Diagnostics& diagnostics) {
   for (const std::string& key : order_) {
     const Node& node = nodes_[key];
@@ -370,18 +354,16 @@ void DryRunFiles::Report(Diagnostics& diagnostics) {
       diagnostics.Line(name + (was ? " would be replaced" : " would be made") + where);
     } else {
       diagnostics.Line(name + " would change" + where + ":");
-      const std::vector<std::string_view> old_lines = DosLines(before);
-      const std::vector<std::string_view> new_lines = DosLines(after);
+      const std::vector<std::string> old_lines = Lines(std::move(before));
+      const std::vector<std::string> new_lines = Lines(std::move(after));
       bool told = false;
       for (std::size_t i = 0; i < std::max(old_lines.size(), new_lines.size()); ++i) {
         const bool has_old = i < old_lines.size();
         const bool has_new = i < new_lines.size();
         if (has_old && has_new && old_lines[i] == new_lines[i]) continue;
         const std::string number = "  line " + std::to_string(i + 1);
-        diagnostics.Line(
-            number + " old: " + (has_old ? std::string(old_lines[i]) : std::string("(no line)")));
-        diagnostics.Line(
-            number + " new: " + (has_new ? std::string(new_lines[i]) : std::string("(no line)")));
+        diagnostics.Line(number + " old: " + (has_old ? old_lines[i] : std::string("(no line)")));
+        diagnostics.Line(number + " new: " + (has_new ? new_lines[i] : std::string("(no line)")));
         told = true;
       }
       if (!told) diagnostics.Line("  only the line ends or the end-of-file mark would change");

@@ -22,17 +22,17 @@ void CopyToBackup(DosFiles& files, const ListRewrite& job, FileHandle old_list,
   OwnedFile copy_file(files);
   try {
     DosResult<FileHandle> opened = files.OpenRead(job.list_name);
-    CheckIo(opened.error, sites.keep_backup);
+    CheckIo(opened, sites.keep_backup);
     source.Reset(opened.value);
     DosResult<TemporaryFile> made = files.CreateTemporaryFor(job.backup_name);
-    CheckIo(made.error, sites.keep_backup);
+    CheckIo(made, sites.keep_backup);
     copy = made.value;
     copy_file.Reset(copy.file);
     files.CopyOwner(old_list, copy_file.get());
     const std::unique_ptr<char[]> block(new char[kCopyBlock]);
     for (;;) {
       DosResult<std::size_t> got = files.Read(source.get(), block.get(), kCopyBlock);
-      CheckIo(got.error, sites.read);
+      CheckIo(got, sites.read);
       if (got.value == 0) break;
       CheckIo(files.Write(copy_file.get(), block.get(), got.value), sites.write);
     }
@@ -53,9 +53,9 @@ void CopyToBackup(DosFiles& files, const ListRewrite& job, FileHandle old_list,
 // Gives the old list the name FILES.BAK too; returns whether it has it now.
 bool KeepBackup(DosFiles& files, const ListRewrite& job, FileHandle old_list,
                 const RewriteSites& sites) {
-  const int linked = files.Link(job.list_name, job.backup_name);
-  if (linked == kOk) return true;
-  if (linked != kInvalidFunction) CheckIo(linked, sites.keep_backup);
+  const DosStatus linked = files.Link(job.list_name, job.backup_name);
+  if (linked.ok()) return true;
+  if (linked.error != kInvalidFunction) CheckIo(linked, sites.keep_backup);
   if (!job.keep_backup) return false;
   CopyToBackup(files, job, old_list, sites);
   return true;
@@ -99,7 +99,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   // list is closed, so that no other run reads or replaces the list in between.
   if (!old_list.is_open()) {
     DosResult<FileHandle> opened = files.OpenRead(job.list_name);
-    CheckIo(opened.error, sites.open_list);
+    CheckIo(opened, sites.open_list);
     old_list.Reset(opened.value);
   }
   TemporaryFile temporary;
@@ -109,7 +109,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   try {
     // Create the temporary list: beside the old one, under a name no board program lists.
     DosResult<TemporaryFile> made = files.CreateTemporaryFor(job.list_name);
-    CheckIo(made.error, sites.create);
+    CheckIo(made, sites.create);
     temporary = made.value;
     new_list.Reset(temporary.file);
     if (job.announce) job.announce();
@@ -151,7 +151,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
 
 // Out of memory in the middle of a rewrite: error stop 203, naming the list that stays as it was.
 IoErrorStop HeapStop(DosFiles& files, const ListRewrite& job, const RewriteSites& sites) {
-  IoFailure failure{kHeapOverflow, "rewrite", job.list_name};
+  IoFailure failure{"rewrite", job.list_name};
   failure.host_path = files.Look(job.list_name).host_path;
   failure.reason = "out of memory for its lines";
   return IoErrorStop{kHeapOverflow, sites.heap, std::move(failure)};

@@ -12,7 +12,7 @@ std::optional<FileHandle> OpenMainInput(const std::string& name, const MainInput
   if (name.size() <= dos_name.kMax) {
     DosResult<FileHandle> opened = files.OpenTyped(dos_name.str());
     if (opened.ok()) return opened.value;
-    const IoFailure failure = TakeIoFailure(opened.error);
+    const IoFailure& failure = opened.failure;
     const std::string reason =
         failure.reason.empty() ? std::string(DosCodeMeaning(opened.error)) : failure.reason;
     diagnostics.Line(std::string(input.what) + " " + name + ": " +

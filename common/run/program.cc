@@ -64,8 +64,6 @@ std::vector<std::string> SplitCommandLine(const std::vector<std::string>& args) 
 ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>& words,
                        DosFiles& files, Console& console, Diagnostics& diagnostics)
     : texts_(texts), files_(files), console_(console), diagnostics_(diagnostics) {
-  // A failure noted before this run (a library caller's earlier run) is no part of it.
-  TakeIoFailure(kOk);
   // The options of this version begin with "--" and are no parameters of the DOS command line.
   bool dry_run = false;
   for (std::string& param : SplitCommandLine(words)) {

@@ -25,7 +25,9 @@ std::string STRIP(char mode, char c, std::string_view s) {
   return out;
 }
 
-std::string_view FIRST(std::size_t count, std::string_view s) { return s.substr(0, count); }
+std::string_view FIRST(std::size_t count, std::string_view s) {
+  return s.substr(0, count);
+}
 
 std::string_view LAST(std::size_t count, std::string_view s) {
   return count >= s.size() ? s : s.substr(s.size() - count);
@@ -57,7 +59,9 @@ int HexDigit(char c) {
   return -1;
 }
 
-NumberReading NotANumber(std::size_t at) { return NumberReading{0, at}; }
+NumberReading NotANumber(std::size_t at) {
+  return NumberReading{0, at};
+}
 
 }  // namespace
 
@@ -84,7 +88,9 @@ NumberReading TextToNumber(std::string_view s) {
   return NumberReading{static_cast<Int16>(value), 0};
 }
 
-Int16 STR_TO_INT(std::string_view s) { return TextToNumber(s).value; }
+Int16 STR_TO_INT(std::string_view s) {
+  return TextToNumber(s).value;
+}
 
 std::string NumberToText(long n, std::size_t width) {
   std::string digits = std::to_string(n);
