@@ -314,15 +314,15 @@ TEST_F(TikflipFaultTest, FailureWhileConvertingPutsTheOldListBack) {
     bool announced;  // whether "Converting" was shown for B before the stop
   } kCases[] = {
       {"opening the list", DosOp::kOpenRead, 1, 4, false},
-      {"making the new list", DosOp::kCreateTemporary, 1, 5, false},
+      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, 5, false},
+      {"putting FILES.BAK on the disk", DosOp::kSyncDirectory, 1, 162, false},
+      {"making the new list", DosOp::kCreateTemporary, 1, 5, true},
       {"a read", DosOp::kRead, 2, 100, true},
       {"out of memory during a read", DosOp::kRead, 2, kHeapOverflow, true},
       {"a write in the middle of the list", DosOp::kWrite, 2, 101, true},
       {"the final flush", DosOp::kWrite, 4, 101, true},
       {"the sync", DosOp::kSync, 1, 162, true},
       {"closing the new list", DosOp::kClose, 1, 162, true},
-      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, 5, true},
-      {"putting FILES.BAK on the disk", DosOp::kSyncDirectory, 1, 162, true},
       {"renaming the new list over the old", DosOp::kReplace, 1, 5, true},
   };
   for (const auto& row : kCases) {

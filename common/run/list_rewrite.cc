@@ -107,12 +107,20 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   bool backed_up = false;
   bool replaced = false;
   try {
-    // Create the temporary list: beside the old one, under a name no board program lists.
+    // The old list takes its second name first, as the list is renamed before the rewrite is
+    // announced: a FILES.BAK that cannot be made stops the run before the console names the
+    // list.
+    backed_up = KeepBackup(files, job, old_list.get(), sites);
+    // A kept backup is the sysop's way back: on the disk before the list changes.
+    if (job.keep_backup) CheckIo(files.SyncDirectoryOf(job.backup_name), sites.sync_backup);
+
+    // Create the temporary list, once announced: beside the old one, under a name no board
+    // program lists.
+    if (job.announce) job.announce();
     DosResult<TemporaryFile> made = files.CreateTemporaryFor(job.list_name);
     CheckIo(made, sites.create);
     temporary = made.value;
     new_list.Reset(temporary.file);
-    if (job.announce) job.announce();
     // Before any data: a list the board's user owns must stay theirs after a root-run rewrite.
     files.CopyOwner(old_list.get(), new_list.get());
 
@@ -125,9 +133,6 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
     // Sync: whole on the disk before it takes the list's name.
     CheckIo(files.Sync(new_list.get()), sites.sync);
     CheckIo(new_list.Close(), sites.close_new);
-    backed_up = KeepBackup(files, job, old_list.get(), sites);
-    // A kept backup is the sysop's way back: on the disk before the list changes.
-    if (job.keep_backup) CheckIo(files.SyncDirectoryOf(job.backup_name), sites.sync_backup);
 
     // Replace: the moment of change. FILES.BBS is the whole old list up to here, the whole new
     // one after.

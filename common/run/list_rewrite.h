@@ -40,7 +40,8 @@ struct ListRewrite {
   // hard links, it is a copy of the old list put on the disk before the list changes; otherwise
   // the old list has that second name only where a link makes it.
   bool keep_backup = false;
-  // Runs once the new list is made, before its first line is written (a console line).
+  // Runs once FILES.BAK is made (see `keep_backup`), before the new list is created (a console
+  // line).
   std::function<void()> announce;
   // Called on every line, in order, before it is written to the new list.
   std::function<void(std::string&)> fix;
@@ -55,12 +56,13 @@ struct ListRewrite {
   TextBuffers* buffers = nullptr;
 };
 
-// Rewrites `job.list_name`: writes a new list with the old one's owner and group, copying every
-// line through `fix` with its own line end (at least one line: an empty list comes back as one
-// empty line ended by CR LF; nothing after a Ctrl-Z is copied), gives it the old list's
-// permission bits, puts it on the disk, makes
-// FILES.BAK a second name of the old list (see `keep_backup`), renames the new list over the old
-// one and puts that on the disk, and closes both. Returns whether FILES.BAK holds the old list.
+// Rewrites `job.list_name`: makes FILES.BAK a second name of the old list (see `keep_backup`),
+// then announces the rewrite and writes a new list with the old one's owner and group, copying
+// every line through `fix` with its own line end (at least one line: an empty list comes back as
+// one empty line ended by CR LF; a Ctrl-Z that ends the text is dropped, and what follows it
+// is kept at the end when it is more than line ends, blanks and Ctrl-Zs), gives it the old
+// list's permission bits, puts it on the disk, renames it over the old one and puts that on the
+// disk, and closes both. Returns whether FILES.BAK holds the old list.
 //
 // When anything fails before the rename (a read that finds the list shorter than it was when
 // opened, a full disk, out of memory: error stop 203), the new list and FILES.BAK are removed
