@@ -45,6 +45,9 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
   const StartFormReading reading = FindStartForm(line, name_length, delimiters);
   const std::size_t opening_at =  // 1-based, 0 when there is no opening character
       reading.opening == std::string_view::npos ? 0 : reading.opening + 1;
+  // A name ended by a tab gets its first field after a blank in the tab's place; a field that is
+  // only raised leaves the line's tabs alone.
+  if (!reading.found) BlankTabAfterName(line);
   std::size_t insert_at;
   if (reading.found) {
     Delete(line, static_cast<long>(opening_at), kFieldSize);

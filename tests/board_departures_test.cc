@@ -34,6 +34,14 @@ struct Departure {
   std::string diagnostic;  // a part of a standard-error line; empty for none asked
 };
 
+const std::string kArea = "        Download        C:\\FILES\\A\\\r\n";
+const std::string kDownloadLog = "= 14 Dec 21:05:47 MAX  DL-Z C:\\FILES\\A\\FOO.ZIP\r\n";
+const std::string kIncremented = "       Incremented successfully\r\n";
+
+std::string Searching() {
+  return "Searching for FOO.ZIP in " + kList + "\r\n";
+}
+
 std::string Converting() {
   return "       Converting " + kList + "\r\n";
 }
@@ -58,6 +66,35 @@ std::vector<Departure> Departures() {
       {"F19: blanks and tabs ending the line are no cut", "the area converted", Program::kTikflip,
        "  Download C:\\FILES\\A\\" + std::string(120, ' ') + "\t\r\n", "FOO.ZIP      Foo :  7\r\n",
        Converting(), "FOO.ZIP      <  7>Foo\r\n", ""},
+      {"F16: a tab after the name is read as a blank by the converter",
+       "name read as FOO.ZIP<tab>LIST: FOO.ZIP<tab>LIST <  7>9.0h", Program::kTikflip, kArea,
+       "FOO.ZIP\tLIST 9.0h\tnew :  7\r\n", Converting(), "FOO.ZIP      <  7>LIST 9.0h\tnew\r\n",
+       ""},
+      {"F16: ... and by the counter at column 0", "FOO.ZIP\tLIST <  1>9.0h", Program::kTiklog,
+       kDownloadLog, "FOO.ZIP\tLIST 9.0h\r\n", Searching() + kIncremented,
+       "FOO.ZIP <  1>LIST 9.0h\r\n", ""},
+      {"F16: a field only raised keeps its tab", "the same", Program::kTiklog, kDownloadLog,
+       "FOO.ZIP\t<  4>LIST\r\n", Searching() + kIncremented, "FOO.ZIP\t<  5>LIST\r\n", ""},
+      {"F17: an entry in the start form is left byte for byte",
+       "FOO.ZIP      <  0><  7>Foo: the live count restarts at 0", Program::kTikflip, kArea,
+       "FOO.ZIP      <  7>Foo :  3  \r\nBAR.ZIP      Bar :  2\r\n", Converting(),
+       "FOO.ZIP      <  7>Foo :  3  \r\nBAR.ZIP      <  2>Bar\r\n",
+       "1 entry already in the start form left as it was"},
+      {"F17: a directory named twice, in another letter case, is converted once",
+       "converted twice: <  0><  7>, and FILES.BAK holds the once-converted list",
+       Program::kTikflip, kArea + "  download c:\\files\\a\r\n", "FOO.ZIP      Foo :  7\r\n",
+       Converting(), "FOO.ZIP      <  7>Foo\r\n", "converted already in this run"},
+      {"F18: text after a list's Ctrl-Z is kept at its end",
+       "the upload appended after the Ctrl-Z is lost", Program::kTikflip, kArea,
+       "FOO.ZIP      Foo :  7\r\n\x1A\nNEW.ZIP      Uploaded on Linux\n", Converting(),
+       "FOO.ZIP      <  7>Foo\r\n\x1A\nNEW.ZIP      Uploaded on Linux\n",
+       "33 bytes from a Ctrl-Z on kept"},
+      {"F18: a log's text after a Ctrl-Z is told, unread", "nothing said", Program::kTiklog,
+       kDownloadLog + "\x1A" + kDownloadLog, "FOO.ZIP      <  1>Foo\r\n",
+       Searching() + kIncremented, "FOO.ZIP      <  2>Foo\r\n", "bytes from a Ctrl-Z on not read"},
+      {"F18: AREAS.CTL's text after a Ctrl-Z is told, unread", "nothing said", Program::kTikflip,
+       kArea + "\x1A  Download C:\\B\\\r\n", "FOO.ZIP      Foo :  7\r\n", Converting(),
+       "FOO.ZIP      <  7>Foo\r\n", "AREAS.CTL: 19 bytes from a Ctrl-Z on not read"},
   };
 }
 
@@ -82,7 +119,7 @@ TEST_P(BoardDepartureTest, GivesWhatTheRuleSays) {
     code = tikflip::RunTikflip({"C:\\OPUS"}, files, console, diagnostics);
   } else {
     files.AddFile("C:\\MAX\\MAX.LOG", row.areas);
-    code = tiklog::RunTiklog({"C:\\MAX\\MAX.LOG"}, files, console, diagnostics);
+    code = tiklog::RunTiklog({"C:\\MAX\\MAX.LOG", "0"}, files, console, diagnostics);
   }
   EXPECT_EQ(code, 0);
   const std::string text = console.text();

@@ -91,14 +91,6 @@ const std::string kListAConverted =
     "\r\n"
     "BAR.ARC      <123>Short\r\n"
     "NOCOUNT.LZH  <  0>Never downloaded\r\n";
-const std::string kListATwice =
-    "FOO.ZIP      <  0><  5>Some text\r\n"
-    "                         continued description\r\n"
-    "---------------------------------------------\r\n"
-    "\r\n"
-    "BAR.ARC      <  0><123>Short\r\n"
-    "NOCOUNT.LZH  <  0><  0>Never downloaded\r\n";
-
 TEST(TikflipBoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
   FakeDosFiles files;
   for (const char* dir :
@@ -131,14 +123,12 @@ TEST(TikflipBoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
 
   EXPECT_EQ(AfterBanner(console.text()),
             Converting("C:\\FILES\\A\\FILES.BBS") + Missing("C:\\FILES\\MISSING\\") +
-                Missing("C:\\FILES\\EMPTY\\") + Converting("C:\\FILES\\OLDBAK\\FILES.BBS") +
-                Converting("C:\\FILES\\A\\FILES.BBS"));
+                Missing("C:\\FILES\\EMPTY\\") + Converting("C:\\FILES\\OLDBAK\\FILES.BBS"));
   Disk expected = {
       {Key("C:\\OPUS\\AREAS.CTL"), *files.Content("C:\\OPUS\\AREAS.CTL")},
-      // Named twice: the second conversion puts a second field in front of the first, and the
-      // backup holds the list the first one wrote.
-      {Key("C:\\FILES\\A\\FILES.BBS"), kListATwice},
-      {Key("C:\\FILES\\A\\FILES.BAK"), kListAConverted},
+      // Named twice: converted once, and the backup holds the original list.
+      {Key("C:\\FILES\\A\\FILES.BBS"), kListAConverted},
+      {Key("C:\\FILES\\A\\FILES.BAK"), kListA},
       {Key("C:\\FILES\\OLDBAK\\FILES.BBS"), "NEW.LZH      <  2>Fresh\r\n"},
       {Key("C:\\FILES\\OLDBAK\\FILES.BAK"), "NEW.LZH      Fresh :  2\r\n"},
   };
@@ -155,7 +145,9 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
     std::string converted;
   } kCases[] = {
       {"empty list becomes one empty line", "", "\r\n"},
-      {"closing Ctrl-Z and what follows are dropped", "FOO.ZIP  A :  1\r\n\x1AGARBAGE :  9\r\n",
+      {"text after a Ctrl-Z is kept, unread", "FOO.ZIP  A :  1\r\n\x1AGARBAGE :  9\r\n",
+       "FOO.ZIP      <  1>A\r\n\x1AGARBAGE :  9\r\n"},
+      {"a closing Ctrl-Z before line ends only is dropped", "FOO.ZIP  A :  1\r\n\x1A\r\n",
        "FOO.ZIP      <  1>A\r\n"},
       {"last line without CR gets CR LF", "FOO.ZIP  A :  1\r\nBAR.ZIP  B :  2",
        "FOO.ZIP      <  1>A\r\nBAR.ZIP      <  2>B\r\n"},

@@ -27,20 +27,29 @@ std::string AreaTally::Summary() const {
   };
   reason(missing, "directory or FILES.BBS not found");
   reason(too_long, "path too long");
-  return text + (reasons.empty() ? "none passed over" : "passed over: " + reasons);
+  reason(again, "directory converted before");
+  text += reasons.empty() ? "none passed over" : "passed over: " + reasons;
+  if (entries_left > 0)
+    text += "; " + std::to_string(entries_left) +
+            (entries_left == 1 ? " entry already in the start form left as it was"
+                               : " entries already in the start form left as they were");
+  return text;
 }
 
 void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Settings& settings,
                AreaTally* tally, Diagnostics& diagnostics) {
   WaitNotices waits(diagnostics);
   TextBuffers list_buffers;  // lent to every area's rewrite
-  InputLines lines(files, area_file, kAreaLineRead, kAreaRead, kAreaClose);
+  InputLines lines(files, area_file, kAreaLineRead, kAreaRead, kAreaClose, diagnostics,
+                   "AREAS.CTL");
+  ConversionRun run;
   std::string input_line;
   while (lines.Next(input_line)) {
     const AreaLine area = ReadAreaLine(input_line);
     AreaOutcome outcome;
     if (area.kind == AreaLineKind::kDownload) {
-      outcome = FINDFILEAREA(area.text, files, console, settings.delimiters, waits, list_buffers);
+      outcome = FINDFILEAREA(area.text, files, console, settings.delimiters, waits, list_buffers,
+                             run, diagnostics);
     } else if (area.kind == AreaLineKind::kDownloadCut) {
       // The path ran into the cut: what is left of it could name the parent directory.
       console.WriteLine(Join(Join("Path too long - ", area.text), " bypassed."));
@@ -49,9 +58,11 @@ void ScanAreas(FileHandle area_file, DosFiles& files, Console& console, const Se
       continue;
     }
     if (tally == nullptr) continue;
-    ++(outcome == AreaOutcome::kConverted ? tally->converted
-       : outcome == AreaOutcome::kMissing ? tally->missing
-                                          : tally->too_long);
+    ++(outcome == AreaOutcome::kConverted         ? tally->converted
+       : outcome == AreaOutcome::kMissing         ? tally->missing
+       : outcome == AreaOutcome::kConvertedBefore ? tally->again
+                                                  : tally->too_long);
+    tally->entries_left = run.entries_left;
   }
 }
 

@@ -13,8 +13,10 @@ namespace tik::tikflip {
 // What became of the areas of one run, for its summary on standard error.
 struct AreaTally {
   int converted = 0;
-  int missing = 0;   // "Directory path ... does not exist"
-  int too_long = 0;  // "Path too long - ... bypassed."
+  int missing = 0;        // "Directory path ... does not exist"
+  int too_long = 0;       // "Path too long - ... bypassed."
+  int again = 0;          // a directory converted before in the run
+  long entries_left = 0;  // entries in the start form already, left as they were
 
   // "3 areas converted; passed over: 1 directory or FILES.BBS not found"
   std::string Summary() const;

@@ -3,12 +3,12 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
 #include "common/run/list_rewrite.h"
+#include "common/run/main_input.h"
 #include "common/run/program.h"
+#include "counterfield/counter_field.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
-#include "common/run/main_input.h"
-#include "counterfield/counter_field.h"
 
 namespace tik::tiklog {
 
@@ -55,7 +55,7 @@ std::string LogTally::Summary() const {
 }
 
 void LogPass::Run(FileHandle log) {
-  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose);
+  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose, diagnostics_, "the log");
   std::string input_line;
   while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
@@ -126,6 +126,7 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
   if (RewriteList(files_, job, kRewriteSites)) CheckIo(files_.Erase(backup_name), kBackupErase);
+  if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
   tally_.lines_raised += raised;
   ++(raised > 0 ? tally_.counted : tally_.not_in_list);
 }

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "common/run/console.h"
 #include "common/dos/diagnostics.h"
 #include "common/dos/directory_lock.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/text_file.h"
+#include "common/run/console.h"
 #include "tiklog/settings.h"
 
 namespace tik::tiklog {
@@ -35,7 +35,11 @@ class LogPass {
  public:
   // `diagnostics` hears of waits for another run.
   LogPass(DosFiles& files, Console& console, const Settings& settings, Diagnostics& diagnostics)
-      : files_(files), console_(console), settings_(settings), waits_(diagnostics) {}
+      : files_(files),
+        console_(console),
+        settings_(settings),
+        diagnostics_(diagnostics),
+        waits_(diagnostics) {}
 
   // What the lines handled so far came to.
   const LogTally& tally() const { return tally_; }
@@ -53,6 +57,7 @@ class LogPass {
   Console& console_;
   const Settings& settings_;
   LogTally tally_;
+  Diagnostics& diagnostics_;
   WaitNotices waits_;
   // Lent to every rewrite of the run, so that each reuses the last one's buffers.
   TextBuffers list_buffers_;

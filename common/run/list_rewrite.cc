@@ -89,6 +89,14 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
     job.fix(line);
     writer.WriteLine(line, reader.Ending());
   } while (!reader.AtEnd());
+  // What a DOS editor's Ctrl-Z hides is no entry, but it may be one a Linux script appended
+  // after it: kept as it stands, where it was, for the sysop to find.
+  std::string tail;
+  CheckIo(reader.ReadTail([&](std::string_view block) { tail.append(block); }), sites.read);
+  if (TailHoldsText(tail)) {
+    writer.WriteBytes(tail);
+    job.kept_tail = tail.size();
+  }
   writer.Flush();
 }
 
@@ -174,6 +182,11 @@ bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites) {
   }
   CheckIo(old_list.Close(), sites.close_old);
   return backed_up;
+}
+
+std::string KeptTail(const std::string& list, std::size_t bytes) {
+  return list + ": " + std::to_string(bytes) +
+         " bytes from a Ctrl-Z on kept at its end, not read as entries";
 }
 
 }  // namespace tik

@@ -54,6 +54,9 @@ struct ListRewrite {
   // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
   // null, the rewrite makes its own.
   TextBuffers* buffers = nullptr;
+  // Set by the rewrite: how many bytes, from a Ctrl-Z on, were kept after the last line (0 when
+  // none were, or only line ends, blanks and Ctrl-Zs followed it, which are dropped).
+  std::size_t kept_tail = 0;
 };
 
 // Rewrites `job.list_name`: makes FILES.BAK a second name of the old list (see `keep_backup`),
@@ -68,5 +71,8 @@ struct ListRewrite {
 // opened, a full disk, out of memory: error stop 203), the new list and FILES.BAK are removed
 // and the old list stands as it was; then the `IoErrorStop` goes on to the top of the program.
 bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites);
+
+// The standard-error line telling that `bytes` from a Ctrl-Z on were kept at the end of `list`.
+std::string KeptTail(const std::string& list, std::size_t bytes);
 
 }  // namespace tik
