@@ -89,4 +89,27 @@ void INCREMENTENDOFLINE(Int16 column, std::string& line) {
   line.append(" :").append(Places(Raised(reading.count)));
 }
 
+std::string FormMismatch(std::string_view line, std::size_t name_length, Int16 where,
+                         std::string_view delimiters) {
+  Int16 style_found = 0;  // a style whose start form the entry holds
+  for (Int16 style = 1; style <= 4 && style_found == 0; ++style) {
+    const std::string_view pair = DelimitersOfStyle(style);
+    if (FindStartForm(line, name_length, pair).found) style_found = style;
+  }
+  if (where > 0) {
+    if (style_found == 0) return "";
+    return "holds a start-form count (/S" + std::to_string(style_found) +
+           "), but the count was put at column " + std::to_string(where);
+  }
+  if (FindStartForm(line, name_length, delimiters).found) return "";
+  if (style_found != 0)
+    return "holds its start-form count in another style (/S" + std::to_string(style_found) + ")";
+  std::string_view text = line;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const EndFormReading end = FindEndForm(text);
+  if (end.found && end.at >= name_length)
+    return "keeps its count at the end of the line: convert it with tikflip first";
+  return "";
+}
+
 }  // namespace tik

@@ -32,6 +32,8 @@ struct Departure {
   std::string console;     // after the banner
   std::string new_list;    // after; "=" for unchanged
   std::string diagnostic;  // a part of a standard-error line; empty for none asked
+  // tiklog's parameters after the log; none for column 0 in the default style.
+  std::vector<std::string> options = {"0"};
 };
 
 const std::string kArea = "        Download        C:\\FILES\\A\\\r\n";
@@ -95,6 +97,28 @@ std::vector<Departure> Departures() {
       {"F18: AREAS.CTL's text after a Ctrl-Z is told, unread", "nothing said", Program::kTikflip,
        kArea + "\x1A  Download C:\\B\\\r\n", "FOO.ZIP      Foo :  7\r\n", Converting(),
        "FOO.ZIP      <  7>Foo\r\n", "AREAS.CTL: 19 bytes from a Ctrl-Z on not read"},
+      // Not departures, but words where the old counter said nothing; the list is as before.
+      {"tiklog at column 0 on an end-form list warns", "nothing said", Program::kTiklog,
+       kDownloadLog, "FOO.ZIP      Foo :  7\r\n", Searching() + kIncremented,
+       "FOO.ZIP      <  1>Foo :  7\r\n", "convert it with tikflip first"},
+      {"tiklog at a column on a start-form list warns",
+       "nothing said",
+       Program::kTiklog,
+       kDownloadLog,
+       "FOO.ZIP      <  7>Foo\r\n",
+       Searching() + kIncremented,
+       "FOO.ZIP      <  7>Foo" + std::string(30, ' ') + " :  1\r\n",
+       "holds a start-form count (/S1), but the count was put at column 52",
+       {"52"}},
+      {"tiklog in another style than the list's warns",
+       "nothing said",
+       Program::kTiklog,
+       kDownloadLog,
+       "FOO.ZIP      <  7>Foo\r\n",
+       Searching() + kIncremented,
+       "FOO.ZIP      (  1)<  7>Foo\r\n",
+       "in another style (/S1)",
+       {"0", "/S2"}},
   };
 }
 
@@ -119,7 +143,9 @@ TEST_P(BoardDepartureTest, GivesWhatTheRuleSays) {
     code = tikflip::RunTikflip({"C:\\OPUS"}, files, console, diagnostics);
   } else {
     files.AddFile("C:\\MAX\\MAX.LOG", row.areas);
-    code = tiklog::RunTiklog({"C:\\MAX\\MAX.LOG", "0"}, files, console, diagnostics);
+    std::vector<std::string> words = {"C:\\MAX\\MAX.LOG"};
+    words.insert(words.end(), row.options.begin(), row.options.end());
+    code = tiklog::RunTiklog(words, files, console, diagnostics);
   }
   EXPECT_EQ(code, 0);
   const std::string text = console.text();

@@ -101,6 +101,17 @@ void LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_c
   job.backup_name = backup_name;
   int raised = 0;
   job.fix = [&](std::string& input_line) {
+    // Told once per list and run: a board kept in another form or style gets a second counter
+    // on every downloaded entry.
+    if (BelongsToFile(filename, input_line, settings_.delimiters[0]) && !warned_.count(list_name)) {
+      const std::string why =
+          FormMismatch(input_line, filename.size(), settings_.count_location, settings_.delimiters);
+      if (!why.empty()) {
+        warned_.insert(list_name);
+        diagnostics_.Line(list_name + ": " + std::string(filename) + " " + why +
+                          "; a second count was started beside it");
+      }
+    }
     if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters)) {
       ++raised;
       console_.WriteLine(kIncrementedLine);

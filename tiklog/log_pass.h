@@ -3,6 +3,7 @@
 // that directory is waited for.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "common/dos/diagnostics.h"
@@ -58,6 +59,7 @@ class LogPass {
   const Settings& settings_;
   LogTally tally_;
   Diagnostics& diagnostics_;
+  std::set<std::string> warned_;  // lists whose entries' form or style was told
   WaitNotices waits_;
   // Lent to every rewrite of the run, so that each reuses the last one's buffers.
   TextBuffers list_buffers_;
