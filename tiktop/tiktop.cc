@@ -133,7 +133,8 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
                 files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
-                   std::to_string(ranked.size()) + " entries in " + settings.bulletin);
+                   std::to_string(ranked.size()) +
+                   (ranked.size() == 1 ? " entry in " : " entries in ") + settings.bulletin);
 }
 
 }  // namespace
