@@ -1,5 +1,7 @@
 #include "counterfield/area_line.h"
 
+#include <algorithm>
+
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
 
@@ -30,27 +32,38 @@ std::string FirstWord(std::string_view line, std::string_view* rest) {
   return UPPER(line.substr(0, end));
 }
 
-}  // namespace
-
-std::optional<std::string> DownloadPath(std::string_view line) {
-  const std::string upper = UPPER(line);
-  const std::size_t at = Pos(kDownload, upper);
-  if (at == 0) return std::nullopt;
-  // Blanks line the value up, and no DOS name holds one.
-  return STRIP(
-      'A', ' ',
-      Copy(upper, static_cast<long>(at + kDownload.size()), static_cast<long>(upper.size())));
+// Whether the line goes on past the characters looked at, not counting the blanks and tabs
+// that end it.
+bool RunsPastCut(std::string_view line) {
+  while (line.size() > kAreaLineMax && IsSpace(line.back())) line.remove_suffix(1);
+  return line.size() > kAreaLineMax;
 }
+
+}  // namespace
 
 AreaLine ReadAreaLine(std::string_view line) {
   AreaLine read;
-  if (std::optional<std::string> path = DownloadPath(line)) {
+  // Hand-written files and Linux editors line values up with tabs where DOS ones used blanks.
+  std::string looked_at(line.substr(0, kAreaLineMax));
+  std::replace(looked_at.begin(), looked_at.end(), '\t', ' ');
+  const std::string upper = UPPER(looked_at);
+  if (const std::size_t at = Pos(kDownload, upper); at > 0) {
+    // Blanks line the value up, and no DOS name holds one.
+    read.text = STRIP(
+        'A', ' ',
+        Copy(upper, static_cast<long>(at + kDownload.size()), static_cast<long>(upper.size())));
+    if (RunsPastCut(line)) {
+      read.kind = AreaLineKind::kDownloadCut;
+      return read;
+    }
     read.kind = AreaLineKind::kDownload;
-    read.text = std::move(*path);
+    // A directory written without its final "\" still names the directory, not a file prefix.
+    if (!read.text.empty() && read.text.find_last_of("\\/:") != read.text.size() - 1)
+      read.text.push_back('\\');
     return read;
   }
   std::string_view rest;
-  const std::string word = FirstWord(line, &rest);
+  const std::string word = FirstWord(looked_at, &rest);
   if (word == "AREA") {
     read.kind = AreaLineKind::kAreaBegin;
   } else if (word == "END") {

@@ -6,32 +6,44 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace tik {
 
-// The longest area line looked at; the rest of a longer line is not seen.
+// The longest part of an area line that is looked at; the rest of a longer line is not seen.
 inline constexpr std::size_t kAreaLineMax = 128;
 
-// The directory an area line names: when `line`, upper-cased, holds " DOWNLOAD " (the keyword
-// with a blank on each side, wherever it stands), everything after the keyword, upper case, with
-// every blank removed, a trailing comment too ("C:\FILES\ ; old" gives "C:\FILES\;OLD"). Empty
-// for a keyword with nothing after it: the current directory. Nothing for any other line.
-std::optional<std::string> DownloadPath(std::string_view line);
+// How much of an area line is read, so that a line cut at `kAreaLineMax` is told from one that
+// only ends in blanks there. A line longer than this counts as cut.
+inline constexpr std::size_t kAreaLineRead = 64 * 1024;
 
-enum class AreaLineKind { kOther, kDownload, kAreaBegin, kAreaEnd, kFileInfo };
+enum class AreaLineKind { kOther, kDownload, kDownloadCut, kAreaBegin, kAreaEnd, kFileInfo };
 
 struct AreaLine {
   AreaLineKind kind = AreaLineKind::kOther;
-  std::string text;  // a Download line's directory, a FileInfo line's title; else empty
+  // A Download line's directory, a cut Download line's path as far as it goes, a FileInfo
+  // line's title; else empty.
+  std::string text;
 };
 
-// What `line` is: a Download line wherever `DownloadPath` finds the keyword; else the first word
-// decides (any letter case, blanks and tabs around it): "Area" begins a block, "End" with "Area"
-// after it ends one, and "FileInfo" gives the title, the rest of the line without the blanks and
-// tabs at either end.
+// What `line` (as read, up to `kAreaLineRead` characters) is. Only its first `kAreaLineMax`
+// characters are looked at, each tab read as a blank.
+//
+// A Download line: those characters, upper-cased, hold " DOWNLOAD " (the keyword with a blank on
+// each side, wherever it stands); its directory is everything after the keyword, upper case,
+// with every blank removed, a trailing comment too ("C:\FILES\ ; old" gives "C:\FILES\;OLD"), and
+// a "\" added when it does not end in "\", "/" or ":" ("C:\FILE\UTIL" gives "C:\FILE\UTIL\").
+// Empty for a keyword with nothing after it: the current directory.
+//
+// A cut Download line (`kDownloadCut`): the keyword lies in the characters looked at, but the
+// line runs on past them once its trailing blanks and tabs are gone, so its path ran into the
+// cut; the text is the path as far as it goes, blanks removed and nothing added. No list of it
+// is touched: the path could name a parent of the area's directory.
+//
+// Any other line: the first word decides (any letter case, blanks and tabs around it): "Area"
+// begins a block, "End" with "Area" after it ends one, and "FileInfo" gives the title, the rest
+// of the line without the blanks and tabs at either end.
 AreaLine ReadAreaLine(std::string_view line);
 
 }  // namespace tik

@@ -45,6 +45,9 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
   const StartFormReading reading = FindStartForm(line, name_length, delimiters);
   const std::size_t opening_at =  // 1-based, 0 when there is no opening character
       reading.opening == std::string_view::npos ? 0 : reading.opening + 1;
+  // A name ended by a tab gets its first field after a blank in the tab's place; a field that is
+  // only raised leaves the line's tabs alone.
+  if (!reading.found) BlankTabAfterName(line);
   std::size_t insert_at;
   if (reading.found) {
     Delete(line, static_cast<long>(opening_at), kFieldSize);
@@ -84,6 +87,29 @@ void INCREMENTENDOFLINE(Int16 column, std::string& line) {
   if (line.size() < static_cast<std::size_t>(width))
     line.resize(static_cast<std::size_t>(width), ' ');
   line.append(" :").append(Places(Raised(reading.count)));
+}
+
+std::string FormMismatch(std::string_view line, std::size_t name_length, Int16 where,
+                         std::string_view delimiters) {
+  Int16 style_found = 0;  // a style whose start form the entry holds
+  for (Int16 style = 1; style <= 4 && style_found == 0; ++style) {
+    const std::string_view pair = DelimitersOfStyle(style);
+    if (FindStartForm(line, name_length, pair).found) style_found = style;
+  }
+  if (where > 0) {
+    if (style_found == 0) return "";
+    return "holds a start-form count (/S" + std::to_string(style_found) +
+           "), but the count was put at column " + std::to_string(where);
+  }
+  if (FindStartForm(line, name_length, delimiters).found) return "";
+  if (style_found != 0)
+    return "holds its start-form count in another style (/S" + std::to_string(style_found) + ")";
+  std::string_view text = line;
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const EndFormReading end = FindEndForm(text);
+  if (end.found && end.at >= name_length)
+    return "keeps its count at the end of the line: convert it with tikflip first";
+  return "";
 }
 
 }  // namespace tik

@@ -33,4 +33,13 @@ void INCREMENTENDOFLINE(Int16 column, std::string& line);
 // or beyond). 0 when the line holds no blank.
 std::size_t SkipAfterName(std::string_view line);
 
+// Why the entry `line`, which belongs to the downloaded file (its name `name_length` long), is
+// kept in another form or style than the counter at column `where` in `delimiters` reads, so that
+// raising it starts a second counter beside the one it has: column 0 on an entry that keeps an
+// end-form count and no start-form one ("convert it with tikflip first"), a column on an entry
+// holding a start-form count in any style, or column 0 on an entry whose start-form count is in
+// another style. Empty when it is none of these.
+std::string FormMismatch(std::string_view line, std::size_t name_length, Int16 where,
+                         std::string_view delimiters);
+
 }  // namespace tik

@@ -29,6 +29,19 @@ bool BelongsToFile(std::string_view filename, std::string_view line, char openin
   return next == opening && HasPlaces(line, length + 2);
 }
 
+bool HoldsStartForm(std::string_view line, std::string_view delimiters) {
+  std::size_t name_end = 0;
+  while (name_end < line.size() && line[name_end] != ' ' && line[name_end] != '\t' &&
+         !(line[name_end] == delimiters[0] && FindStartForm(line, name_end, delimiters).found))
+    ++name_end;
+  return FindStartForm(line, name_end, delimiters).found;
+}
+
+void BlankTabAfterName(std::string& line) {
+  const std::size_t at = line.find_first_of(" \t");
+  if (at != std::string::npos && line[at] == '\t') line[at] = ' ';
+}
+
 std::string FirstCharactersOf(std::string_view filename) {
   std::string first;
   if (filename.empty() || filename[0] == ' ') return first;

@@ -38,6 +38,16 @@ bool BelongsToFile(std::string_view filename, std::string_view line, char openin
 // character and, for a letter, the lower-case one. Empty for an empty name.
 std::string FirstCharactersOf(std::string_view filename);
 
+// Whether the file entry `line` already holds a start-form field in `delimiters`, as the
+// counter finds it at column 0: its name runs to its first blank or tab, or to an opening
+// delimiter that three places and the closing delimiter follow; the first opening delimiter
+// from there on starts a field when three places and the closing delimiter follow it.
+bool HoldsStartForm(std::string_view line, std::string_view delimiters);
+
+// Makes the tab that ends `line`'s name, when its first blank or tab is a tab, a blank: a start-
+// form field is put in after a name as after a blank. Other tabs stay.
+void BlankTabAfterName(std::string& line);
+
 // A file entry with its count, as views into the line read; valid as long as the line is.
 struct EntryReading {
   std::string_view name;          // up to the first blank or control character

@@ -249,9 +249,11 @@ TEST(CheckFileNameTest, RepeatedIncrementsKeepOneField) {
       {0, "FOO(1).ZIP", "()", "FOO(1).ZIP", Dots("FOO(1).ZIP···(··3)")},
       {0, "FOO{1}.ZIP", "{}", "FOO{1}.ZIP·Nice", Dots("FOO{1}.ZIP·{··3}Nice")},
       {0, "A.ZIP", "::", "A.ZIP·Time:·5", Dots("A.ZIP·:··3:Time:·5")},
-      // An opening character before the description: the field goes in front of it.
-      {0, "FOO.ZIP", "()", "FOO.ZIP\t(C)1994·Foo", Dots("FOO.ZIP\t(··3)(C)1994·Foo")},
-      {0, "FOO.ZIP", "::", "FOO.ZIP\tTime:·5·min", Dots("FOO.ZIP\tTime:··3::·5·min")},
+      // An opening character before the description: the field goes in front of it, and the
+      // tab that ends the name becomes a blank when the first field goes in.
+      {0, "FOO.ZIP", "()", "FOO.ZIP\t(C)1994·Foo", Dots("FOO.ZIP·(··3)(C)1994·Foo")},
+      {0, "FOO.ZIP", "::", "FOO.ZIP\tTime:·5·min", Dots("FOO.ZIP·:··3:Time:·5·min")},
+      {0, "FOO.ZIP", "<>", "FOO.ZIP\t<··4>Foo\tBar", Dots("FOO.ZIP\t<··7>Foo\tBar")},
       {52, "FOO.ZIP", "<>", "FOO.ZIP", Padded("FOO.ZIP", 51) + Dots("·:··3")},
       {52, "FOO.ZIP", "<>", "FOO.ZIP·Nice", Padded("FOO.ZIP·Nice", 46) + Dots("·:··3")},
       {52, "FOO.ZIP", "<>",

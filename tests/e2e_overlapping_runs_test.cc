@@ -105,11 +105,21 @@ std::string NameOf(const std::vector<std::string>& command) {
   return command[0] == std::string(kTiklog) ? "tiklog" : "tikflip";
 }
 
-// Standard error without the summary line that ends every run.
+// Standard error without the summary line that ends every run, nor the word on a list kept in
+// another form than the counter reads.
 std::string WithoutSummary(const std::string& errors) {
   if (errors.empty() || errors.back() != '\n') return errors;
   const std::size_t last = errors.rfind('\n', errors.size() - 2);
-  return last == std::string::npos ? "" : errors.substr(0, last + 1);
+  const std::string told = last == std::string::npos ? "" : errors.substr(0, last + 1);
+  // The counter run on the list in the end form, before the converter, is told so: not a wait.
+  std::string kept;
+  for (std::size_t at = 0; at < told.size();) {
+    const std::size_t end = told.find('\n', at) + 1;
+    const std::string line = told.substr(at, end - at);
+    if (line.find("a second count was started") == std::string::npos) kept += line;
+    at = end;
+  }
+  return kept;
 }
 
 // Another run holds area A's directory: the program says once that it waits, prints nothing on

@@ -101,24 +101,16 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
                                                 "Directory path C:\\FILES\\GONE\\ does not exist",
                                                 "Directory path C:\\FILES\\EMPTY\\ does not exist",
                                                 "       Converting C:\\FILES\\OLD\\FILES.BBS",
-                                                "       Converting C:\\FILES\\ARC\\FILES.BBS",
                                             }));
-    // Named twice, the area is converted twice: the second field stands in front of the first,
-    // and the backup holds the list of the first conversion.
+    // Named twice, the area is converted once, and the backup holds the original list.
     expected["FILES/ARC/FILES.BBS"] =
-        InStyle(Crlf({
-                    "FOO.ZIP      <  0><  5>Nice file",
-                    "                               | with a second line",
-                    "BAR.ZIP      <  0><  0>Plain entry",
-                }),
-                pair);
-    expected["FILES/ARC/FILES.BAK"] =
         InStyle(Crlf({
                     "FOO.ZIP      <  5>Nice file",
                     "                               | with a second line",
                     "BAR.ZIP      <  0>Plain entry",
                 }),
                 pair);
+    expected["FILES/ARC/FILES.BAK"] = kArcList;
     // The old backup made way for the list; the list keeps its spelling on the host.
     expected.erase("FILES/OLD/files.bak");
     expected["FILES/OLD/files.bbs"] = InStyle(Crlf({"OLDGAME.ZIP  < 17>Old game"}), pair);
@@ -133,12 +125,12 @@ TEST_F(E2eTikflipBoardTest, ConvertsEveryAreaThenTiklogRaisesTheConvertedCounts)
                   Crlf({"Searching for OLDGAME.ZIP in C:\\FILES\\OLD\\FILES.BBS", kIncremented,
                         "Searching for FOO.ZIP in C:\\FILES\\ARC\\FILES.BBS", kIncremented,
                         "Searching for BAR.ZIP in C:\\FILES\\ARC\\FILES.BBS", kIncremented}));
-    // tiklog raises the first field after the name and erases the backups it finds.
+    // tiklog raises the field after the name and erases the backups it finds.
     expected["FILES/ARC/FILES.BBS"] =
         InStyle(Crlf({
-                    "FOO.ZIP      <  1><  5>Nice file",
+                    "FOO.ZIP      <  6>Nice file",
                     "                               | with a second line",
-                    "BAR.ZIP      <  1><  0>Plain entry",
+                    "BAR.ZIP      <  1>Plain entry",
                 }),
                 pair);
     expected.erase("FILES/ARC/FILES.BAK");

@@ -80,7 +80,7 @@ TEST_F(E2eTiktopTest, MistakesInTheDriveTableAreTold) {
        "Bulletin written to C:\\MAX\\TOPDL.BBS\r\n",
        {"tiktop: drive E: is not mapped: set TIK_DRIVE_E to its directory",
         "tiktop: area E:\\TMP\\: no list E:\\TMP\\FILES.BBS; passed over",
-        "tiktop: 1 of 2 areas read, 1 entries in C:\\MAX\\TOPDL.BBS"}},
+        "tiktop: 1 of 2 areas read, 1 entry in C:\\MAX\\TOPDL.BBS"}},
       {"AREAS.CTL on a drive with no TIK_DRIVE_X",
        {"L:\\MAX", "C:\\MAX\\TOPDL.BBS"},
        {"C=c"},

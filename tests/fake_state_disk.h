@@ -6,21 +6,21 @@
 #include <string>
 
 #include "tests/fake_dos_files.h"
-#include "tiklog/state_disk.h"
+#include "common/dos/state_disk.h"
 
 namespace tik::testing {
 
-class FakeStateDisk final : public tiklog::StateDisk {
+class FakeStateDisk final : public StateDisk {
  public:
   explicit FakeStateDisk(FakeDosFiles& files) : files_(files) {}
 
-  DosResult<tiklog::FileId> IdentityOf(FileHandle file) override {
+  DosResult<FileId> IdentityOf(FileHandle file) override {
     const std::uint64_t inode = files_.InodeOf(file);
     if (inode == 0) return {{}, kFileNotOpen};
     return {{1, inode}, kOk};
   }
   DosResult<std::uint64_t> SizeOf(FileHandle file) override { return {files_.SizeOf(file), kOk}; }
-  DosResult<tiklog::FileId> IdentityOfName(const std::string& name) override {
+  DosResult<FileId> IdentityOfName(const std::string& name) override {
     const std::uint64_t inode = files_.InodeOfName(name);
     if (inode == 0) return {{}, kFileNotFound};
     return {{1, inode}, kOk};
@@ -66,7 +66,7 @@ class FakeStateDisk final : public tiklog::StateDisk {
     files_.Close(opened.value);
     return read;
   }
-  tiklog::StateResult Replace(const std::string& name, const std::string& content,
+  StateResult Replace(const std::string& name, const std::string& content,
                               FileHandle* held) override {
     DosResult<TemporaryFile> made = files_.CreateTemporaryFor(name);
     if (!made.ok()) return {made.error, "cannot make its temporary"};
@@ -88,19 +88,19 @@ class FakeStateDisk final : public tiklog::StateDisk {
     if (const int synced = files_.SyncDirectoryOf(name).error) return {synced, "cannot be synced"};
     return {};
   }
-  tiklog::StateResult Append(const std::string& name, const std::string& record) override {
+  StateResult Append(const std::string& name, const std::string& record) override {
     // The fake has no appending write: the journal is replaced whole, which a power cut leaves
     // as it was or with the record, as an append put on the disk does.
     const std::string before = files_.Content(name).value_or("");
     return Replace(name, before + record, nullptr);
   }
-  tiklog::StateResult Remove(const std::string& name) override {
+  StateResult Remove(const std::string& name) override {
     if (!files_.HasFile(name)) return {};
     if (const int code = files_.Remove(name).error) return {code, "cannot be removed"};
     if (const int code = files_.SyncDirectoryOf(name).error) return {code, "cannot be synced"};
     return {};
   }
-  std::string FindInDirectory(const std::string& directory, const tiklog::FileId& id) override {
+  std::string FindInDirectory(const std::string& directory, const FileId& id) override {
     for (const auto& [name, content] : files_.Snapshot())
       if (FakeDosFiles::DirectoryOf(name) == FakeDosFiles::Normal(directory) &&
           files_.InodeOfName(name) == id.inode)

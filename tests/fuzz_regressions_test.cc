@@ -42,11 +42,11 @@ TEST(TwoDownloadsTest, SecondDownloadRaisesTheFirstOnesField) {
       // An opening delimiter before the description that starts no field: the new field goes in
       // front of it, where the next download looks first.
       {"tab, then (C)", 0, "FOO.ZIP", "()", "FOO.ZIP\t(C)1994 Acme tools",
-       "FOO.ZIP\t(  1)(C)1994 Acme tools", "FOO.ZIP\t(  2)(C)1994 Acme tools"},
+       "FOO.ZIP (  1)(C)1994 Acme tools", "FOO.ZIP (  2)(C)1994 Acme tools"},
       {"tab, then a time", 0, "FOO.ZIP", "::", "FOO.ZIP\tTime:5 minutes",
-       "FOO.ZIP\tTime:  1::5 minutes", "FOO.ZIP\tTime:  2::5 minutes"},
+       "FOO.ZIP :  1:Time:5 minutes", "FOO.ZIP :  2:Time:5 minutes"},
       {"name alone with a colon after a tab", 0, "FOO.ZIP", "::", "FOO.ZIP\tv:2",
-       "FOO.ZIP\tv:  1::2", "FOO.ZIP\tv:  2::2"},
+       "FOO.ZIP :  1:v:2", "FOO.ZIP :  2:v:2"},
       // The opening delimiter ends a name only where a field follows it.
       {"FOO is not FOO(1).ZIP", 0, "FOO", "()", "FOO(1).ZIP    Part one", "FOO(1).ZIP    Part one",
        "FOO(1).ZIP    Part one"},

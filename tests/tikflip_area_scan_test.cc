@@ -167,6 +167,11 @@ std::string Missing(const std::string& path) {
   return "Directory path " + path + " does not exist\r\n";
 }
 
+// A Download line that runs past the 128 characters read: its path is cut, so nothing is touched.
+std::string TooLong(const std::string& path) {
+  return "Path too long - " + path + " bypassed.\r\n";
+}
+
 std::vector<AreaCase> AreaCases() {
   const std::string filler(100, 'x');
   return {
@@ -177,11 +182,14 @@ std::vector<AreaCase> AreaCases() {
       {"KeywordInColumnOneIsSkipped", "Download C:\\FILES\\A\\\r\n", ""},
       {"DownloadPathIsSkipped", "  DownloadPath C:\\A\\\r\n", ""},
       {"KeywordAtLineEndIsSkipped", "  Download\r\n", ""},
-      {"TabAfterKeywordIsSkipped", "  Download\tC:\\FILES\\A\\\r\n", ""},
-      {"TabBeforeKeywordIsSkipped", "\tDownload C:\\FILES\\A\\\r\n", ""},
+      {"TabAfterKeywordIsABlank", "  Download\tC:\\FILES\\A\\\r\n", Missing("C:\\FILES\\A\\")},
+      {"TabBeforeKeywordIsABlank", "\tDownload C:\\FILES\\A\\\r\n", Missing("C:\\FILES\\A\\")},
+      {"PathWithoutFinalBackslashGetsOne", "  Download C:\\FILES\\A\r\n",
+       Missing("C:\\FILES\\A\\")},
       {"TwoKeywordsTakeAllAfterTheFirst", "  Download C:\\A\\ Download C:\\B\\\r\n",
        Missing("C:\\A\\DOWNLOADC:\\B\\")},
-      {"CommentHoldingTheWordIsAnAreaLine", "% where callers download files\r\n", Missing("FILES")},
+      {"CommentHoldingTheWordIsAnAreaLine", "% where callers download files\r\n",
+       Missing("FILES\\")},
       {"AreaBlockInBoardStyle",
        "Area 1\r\n"
        "        FileInfo        New uploads\r\n"
@@ -192,12 +200,12 @@ std::vector<AreaCase> AreaCases() {
        "Area 2\r\n"
        "        Download        C:\\MAX\\FILE\\OLD\\\r\n"
        "End Area\r\n",
-       Missing("C:\\MAX\\FILE\\NEWUP\\") + Missing("AREATWO") + Missing("C:\\MAX\\FILE\\OLD\\")},
+       Missing("C:\\MAX\\FILE\\NEWUP\\") + Missing("AREATWO\\") + Missing("C:\\MAX\\FILE\\OLD\\")},
       {"KeywordCrossingColumn128IsNotSeen",
        std::string(125, 'x') + " Download C:\\A\\\r\n  Download C:\\B\\\r\n", Missing("C:\\B\\")},
-      {"LineIsCutAt128BeforeThePathIsTaken",
+      {"PathRunningIntoTheCutIsPassedOver",
        std::string(109, 'x') + " Download C:\\FILES\\LONGER\\\r\n  Download C:\\B\\\r\n",
-       Missing("C:\\FILES\\") + Missing("C:\\B\\")},
+       TooLong("C:\\FILES\\") + Missing("C:\\B\\")},
       {"CtrlZEndsTheAreaFile", "  Download C:\\A\\\r\n\x1A  Download C:\\B\\\r\n",
        Missing("C:\\A\\")},
       {"EmptyAreaFile", "", ""},
@@ -208,9 +216,9 @@ std::vector<AreaCase> AreaCases() {
        Missing("C:\\A\\") + Missing("C:\\B\\")},
       {"LinesEndedByLineFeedAlone", "% on Linux\n  Download /srv/bbs/a/\n  Download /srv/bbs/b/\n",
        Missing("/SRV/BBS/A/") + Missing("/SRV/BBS/B/")},
-      {"LineFeedLineCutAt128",
+      {"LineFeedLinePathRunningIntoTheCut",
        std::string(109, 'x') + " Download C:\\FILES\\LONGER\\\n  Download /b/\n",
-       Missing("C:\\FILES\\") + Missing("/B/")},
+       TooLong("C:\\FILES\\") + Missing("/B/")},
   };
 }
 

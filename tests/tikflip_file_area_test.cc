@@ -91,14 +91,6 @@ const std::string kListAConverted =
     "\r\n"
     "BAR.ARC      <123>Short\r\n"
     "NOCOUNT.LZH  <  0>Never downloaded\r\n";
-const std::string kListATwice =
-    "FOO.ZIP      <  0><  5>Some text\r\n"
-    "                         continued description\r\n"
-    "---------------------------------------------\r\n"
-    "\r\n"
-    "BAR.ARC      <  0><123>Short\r\n"
-    "NOCOUNT.LZH  <  0><  0>Never downloaded\r\n";
-
 TEST(TikflipBoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
   FakeDosFiles files;
   for (const char* dir :
@@ -131,14 +123,12 @@ TEST(TikflipBoardTest, ConvertsEveryAreaAndKeepsTheOldLists) {
 
   EXPECT_EQ(AfterBanner(console.text()),
             Converting("C:\\FILES\\A\\FILES.BBS") + Missing("C:\\FILES\\MISSING\\") +
-                Missing("C:\\FILES\\EMPTY\\") + Converting("C:\\FILES\\OLDBAK\\FILES.BBS") +
-                Converting("C:\\FILES\\A\\FILES.BBS"));
+                Missing("C:\\FILES\\EMPTY\\") + Converting("C:\\FILES\\OLDBAK\\FILES.BBS"));
   Disk expected = {
       {Key("C:\\OPUS\\AREAS.CTL"), *files.Content("C:\\OPUS\\AREAS.CTL")},
-      // Named twice: the second conversion puts a second field in front of the first, and the
-      // backup holds the list the first one wrote.
-      {Key("C:\\FILES\\A\\FILES.BBS"), kListATwice},
-      {Key("C:\\FILES\\A\\FILES.BAK"), kListAConverted},
+      // Named twice: converted once, and the backup holds the original list.
+      {Key("C:\\FILES\\A\\FILES.BBS"), kListAConverted},
+      {Key("C:\\FILES\\A\\FILES.BAK"), kListA},
       {Key("C:\\FILES\\OLDBAK\\FILES.BBS"), "NEW.LZH      <  2>Fresh\r\n"},
       {Key("C:\\FILES\\OLDBAK\\FILES.BAK"), "NEW.LZH      Fresh :  2\r\n"},
   };
@@ -155,7 +145,9 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
     std::string converted;
   } kCases[] = {
       {"empty list becomes one empty line", "", "\r\n"},
-      {"closing Ctrl-Z and what follows are dropped", "FOO.ZIP  A :  1\r\n\x1AGARBAGE :  9\r\n",
+      {"text after a Ctrl-Z is kept, unread", "FOO.ZIP  A :  1\r\n\x1AGARBAGE :  9\r\n",
+       "FOO.ZIP      <  1>A\r\n\x1AGARBAGE :  9\r\n"},
+      {"a closing Ctrl-Z before line ends only is dropped", "FOO.ZIP  A :  1\r\n\x1A\r\n",
        "FOO.ZIP      <  1>A\r\n"},
       {"last line without CR gets CR LF", "FOO.ZIP  A :  1\r\nBAR.ZIP  B :  2",
        "FOO.ZIP      <  1>A\r\nBAR.ZIP      <  2>B\r\n"},
@@ -185,8 +177,8 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
   }
 }
 
-// What follows the keyword names the directory, blanks removed and nothing added: which list,
-// if any, a line converts.
+// What follows the keyword names the directory, blanks removed and a final "\" added when it
+// has none: which list, if any, a line converts.
 TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
   const std::string dir55 = "C:\\" + std::string(51, 'L') + "\\";  // "FILES.BBS" fills 64
   const std::string dir56 = "C:\\" + std::string(52, 'L') + "\\";
@@ -198,9 +190,10 @@ TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {
     std::string console;
     std::string converted_dir;  // the directory whose list is converted; "-" for none
   } kCases[] = {
-      {"path without its final backslash", "  Download C:\\FILES\\A", Missing("C:\\FILES\\A"), "-"},
+      {"path without its final backslash gets one", "  Download C:\\FILES\\A", "",
+       "C:\\FILES\\A\\"},
       {"comment after the path", "  Download C:\\FILES\\A\\ ; old files",
-       Missing("C:\\FILES\\A\\;OLDFILES"), "-"},
+       Missing("C:\\FILES\\A\\;OLDFILES\\"), "-"},
       {"blanks inside the path are removed", "  Download C:\\FILES\\ A\\", "", "C:\\FILES\\A\\"},
       {"only blanks after the keyword: the current directory", "  Download   ",
        Converting("FILES.BBS"), ""},
@@ -313,15 +306,15 @@ TEST_F(TikflipFaultTest, FailureWhileConvertingPutsTheOldListBack) {
     bool announced;  // whether "Converting" was shown for B before the stop
   } kCases[] = {
       {"opening the list", DosOp::kOpenRead, 1, 4, false},
-      {"making the new list", DosOp::kCreateTemporary, 1, 5, false},
+      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, 5, false},
+      {"putting FILES.BAK on the disk", DosOp::kSyncDirectory, 1, 162, false},
+      {"making the new list", DosOp::kCreateTemporary, 1, 5, true},
       {"a read", DosOp::kRead, 2, 100, true},
       {"out of memory during a read", DosOp::kRead, 2, kHeapOverflow, true},
       {"a write in the middle of the list", DosOp::kWrite, 2, 101, true},
       {"the final flush", DosOp::kWrite, 4, 101, true},
       {"the sync", DosOp::kSync, 1, 162, true},
       {"closing the new list", DosOp::kClose, 1, 162, true},
-      {"FILES.BAK as the old list's second name", DosOp::kLink, 1, 5, true},
-      {"putting FILES.BAK on the disk", DosOp::kSyncDirectory, 1, 162, true},
       {"renaming the new list over the old", DosOp::kReplace, 1, 5, true},
   };
   for (const auto& row : kCases) {

@@ -48,13 +48,11 @@ std::vector<FixCase> FixCases() {
       {"places 1 2 read 0 and the field goes", "FOO.ZIP      Some text :1 2",
        "FOO.ZIP      <  0>Some text", "FOO.ZIP"},
       {"three-digit count", "FOO.ZIP      Text :999", "FOO.ZIP      <999>Text", "FOO.ZIP"},
-      {"second conversion puts a second field in front", "FOO.ZIP      <  5>Some text",
-       "FOO.ZIP      <  0><  5>Some text", "FOO.ZIP"},
       {"heading line is a file entry", "*** New files ***", "***          <  0>New files ***", ""},
       {"name holding the opening delimiter", "FOO(1).ZIP   Text :  4", "FOO(1).ZIP   <  4>Text",
        "FOO(1).ZIP"},
-      {"a tab is no blank: the field goes after the first blank", "FOO.ZIP\tA long text :  5",
-       "FOO.ZIP\tA    <  5>long text", "FOO.ZIP"},
+      {"a tab after the name is read as a blank", "FOO.ZIP\tA long\ttext :  5",
+       "FOO.ZIP      <  5>A long\ttext", "FOO.ZIP"},
       // The name alone: blanks up to column 13 and the field at 14, or one blank then the field
       // after a longer name.
       {"name alone", "FOO.ZIP", "FOO.ZIP      <  0>", "FOO.ZIP"},

@@ -110,15 +110,16 @@ TEST_F(LogPassTest, ListIsReplacedInOneStepUnderTheDirectoryLock) {
   files_.AddFile("MAX.LOG", kDownload);
   files_.AddFile(kList, "NEW.ARC      x\r\n");
   ASSERT_EQ(Run(), 0);
-  // Locked before the test file; the new list is made beside the old one and renamed over it,
-  // the old list having FILES.BAK as its second name meanwhile; the backup goes last.
+  // Locked before the test file; the old list takes FILES.BAK as its second name, as it is
+  // renamed before the new list is made; the new list is made beside the old one and renamed
+  // over it; the backup goes last.
   const std::vector<std::string> expected = {
       "lock D:\\UPLOAD\\FILES.BAK",
       "create D:\\UPLOAD\\FILES.BAK",
       "erase D:\\UPLOAD\\FILES.BAK",
       "open D:\\UPLOAD\\FILES.BBS",
-      "temporary D:\\UPLOAD\\FILES.BBS",
       "link D:\\UPLOAD\\FILES.BBS D:\\UPLOAD\\FILES.BAK",
+      "temporary D:\\UPLOAD\\FILES.BBS",
       "replace D:\\UPLOAD\\.FILES.BBS.TIK-1-0000000000000000 D:\\UPLOAD\\FILES.BBS",
       "syncdir D:\\UPLOAD\\FILES.BBS",
       "erase D:\\UPLOAD\\FILES.BAK",
@@ -224,9 +225,12 @@ TEST(LogPassListTest, ListShapes) {
       {"only line, no line end", "NEW.ARC x", "NEW.ARC <  1>x\r\n", 1},
       {"last line without an end takes the LF before it", "A.ZIP x\nNEW.ARC x",
        "A.ZIP x\nNEW.ARC <  1>x\n", 1},
-      {"Ctrl-Z ends the list", "A.ZIP x\r\nNEW.ARC x\r\n\x1AJUNK\r\nNEW.ARC\r\n",
-       "A.ZIP x\r\nNEW.ARC <  1>x\r\n", 1},
-      {"Ctrl-Z inside a line", "NEW.ARC x\x1Ajunk", "NEW.ARC <  1>x\r\n", 1},
+      {"Ctrl-Z ends the list; what follows is kept, unread",
+       "A.ZIP x\r\nNEW.ARC x\r\n\x1AJUNK\r\nNEW.ARC\r\n",
+       "A.ZIP x\r\nNEW.ARC <  1>x\r\n\x1AJUNK\r\nNEW.ARC\r\n", 1},
+      {"Ctrl-Z inside a line", "NEW.ARC x\x1Ajunk", "NEW.ARC <  1>x\r\n\x1Ajunk", 1},
+      {"Ctrl-Z before line ends only is dropped", "NEW.ARC x\r\n\x1A\r\n \x1A",
+       "NEW.ARC <  1>x\r\n", 1},
       {"lone LF ends a line", "A.ZIP x\nNEW.ARC x\r\n", "A.ZIP x\nNEW.ARC <  1>x\r\n", 1},
       {"LF-only list", "A.ZIP x\nNEW.ARC x\n x continued\n\nB.ZIP y\n",
        "A.ZIP x\nNEW.ARC <  1>x\n x continued\n\nB.ZIP y\n", 1},
@@ -454,8 +458,17 @@ TEST(LogPassFaultTest, ListStandsWholeAfterAnyFailure) {
     CapturedConsole console;
     EXPECT_EQ(RunTiklog({"MAX.LOG", "0"}, files, console), c.exit_code);
     const std::string& text = console.text();
-    ASSERT_GE(text.size(), c.last_line.size() + 2);
-    EXPECT_EQ(text.substr(text.size() - c.last_line.size() - 2), c.last_line + "\r\n");
+    // After the banner, the lines the pass prints before the stop, as the old program did.
+    const std::size_t banner = text.find("\r\n", text.find("\r\n") + 2) + 2;
+    // The list is announced before any step past its opening can fail, and its entry, halfway
+    // down, is raised once the copy has passed it.
+    const bool past_entry = c.op == DosOp::kWrite || c.op == DosOp::kSync ||
+                            c.op == DosOp::kReplace || c.op == DosOp::kSyncDirectory ||
+                            c.op == DosOp::kErase;
+    std::string before;
+    if (c.exit_code != 0) before = "Searching for NEW.ARC in D:\\UPLOAD\\FILES.BBS\r\n";
+    if (c.exit_code != 0 && past_entry) before += "       Incremented successfully\r\n";
+    EXPECT_EQ(text.substr(banner), before + c.last_line + "\r\n");
     EXPECT_TRUE(files.Content(kList) == (c.list == kOld ? old_list : new_list))
         << "FILES.BBS is not the whole " << (c.list == kOld ? "old" : "new") << " list";
     EXPECT_EQ(files.Content(kBackup), c.backup);

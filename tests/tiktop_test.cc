@@ -44,11 +44,11 @@ TEST(TiktopAreaListTest, TitleIsTheBlocksFileInfoElseTheDirectory) {
       "        Download        C:\\LOOSE\\",
   });
   ASSERT_EQ(areas.size(), 5u);
-  EXPECT_EQ(areas[0].path, "C:\\COMMENT\\ISREADASTHECONVERTERREADSIT");
+  EXPECT_EQ(areas[0].path, "C:\\COMMENT\\ISREADASTHECONVERTERREADSIT\\");
   EXPECT_EQ(areas[1].title, "New uploads");
   EXPECT_EQ(areas[1].path, "C:\\MAX\\FILE\\NEWUP\\");
   EXPECT_EQ(areas[2].title, "Utilities");
-  EXPECT_EQ(areas[2].path, "C:\\MAX\\FILE\\UTIL\\;OLD");
+  EXPECT_EQ(areas[2].path, "C:\\MAX\\FILE\\UTIL\\;OLD\\");
   EXPECT_EQ(areas[3].title, "C:\\MAX\\FILE\\GAMES\\");
   EXPECT_EQ(areas[4].title, "C:\\LOOSE\\");
 }
@@ -89,6 +89,33 @@ TEST(TiktopBulletinTest, RowsAreRankedUnderTheirAreasTitle) {
   const Bulletin none = BuildBulletin({}, titles);
   EXPECT_EQ(none.heading, "No file has been downloaded yet");
   EXPECT_EQ(RenderBulletinText(none, false), "No file has been downloaded yet\r\n");
+}
+
+// What callers are shown: the description without flags and a list date's size and date;
+// files never downloaded and headings drawn in CP437 boxes are not ranked.
+TEST(TiktopBulletinTest, ShowsFilesAndDescriptionsOnly) {
+  const struct {
+    const char* description;
+    const char* shown;
+  } kCases[] = {
+      {"/b Nice file", "Nice file"},
+      {"/tb  /x Nice file", "Nice file"},
+      {"13696 01-01-89  One persons answers", "One persons answers"},
+      {"13696 01/01/1989 One persons answers", "One persons answers"},
+      {"/b 13696 01-01-89 Both", "Both"},
+      {"2400 baud modems only", "2400 baud modems only"},
+      {"/path/to/nothing is text", "/path/to/nothing is text"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ShownDescription(c.description), c.shown);
+
+  TopEntries top(10);
+  for (const char* line :
+       {"ZERO.ZIP      <  0>Never", "\xCD\xCD\xCD\xCD   <  9>Heading", "ONE.ZIP       <  1>Once"}) {
+    top.Offer(*ReadListEntry(line, "<>"), 0, 0);
+  }
+  const std::vector<RankedEntry> ranked = top.Ranked();
+  ASSERT_EQ(ranked.size(), 1u);
+  EXPECT_EQ(ranked[0].name, "ONE.ZIP");
 }
 
 TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {

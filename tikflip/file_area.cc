@@ -28,7 +28,8 @@ constexpr RewriteSites kRewriteSites{
 }  // namespace
 
 AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& console,
-                         const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers) {
+                         const std::string& delimiters, WaitNotices& waits, TextBuffers& buffers,
+                         ConversionRun& run, Diagnostics& diagnostics) {
   if (path.size() + 9 > kNameMax) {
     // The list names would be cut short, and could name another directory's files.
     console.WriteLine(Join(Join("Path too long - ", path), " bypassed."));
@@ -36,6 +37,13 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   }
   const std::string backup_name = path + "FILES.BAK";
   const std::string list_name = path + "FILES.BBS";
+  // Converting a list twice would put a field with 0 in front of every live count, and leave
+  // the once-converted list as FILES.BAK in place of the original.
+  const std::string key = files.Look(list_name).key;
+  if (run.converted.count(key) > 0) {
+    diagnostics.Line(list_name + ": converted already in this run; passed over");
+    return AreaOutcome::kConvertedBefore;
+  }
 
   // From the existence test until both lists are closed, no other run works in this directory.
   DirectoryLock lock(files, waits, list_name, path);
@@ -53,8 +61,9 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   job.backup_name = backup_name;
   job.keep_backup = true;
   job.announce = [&] { console.WriteLine(Join("       Converting ", list_name)); };
+  long left = 0;
   job.fix = [&](std::string& input_line) {
-    if (IsFileEntry(input_line)) FIXLINE(input_line, delimiters);
+    if (IsFileEntry(input_line) && !FIXLINE(input_line, delimiters)) ++left;
   };
   job.may_change = IsFileEntry;
   // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.
@@ -62,6 +71,9 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   job.buffers = &buffers;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteList(files, job, kRewriteSites);
+  run.converted.insert(key);
+  run.entries_left += left;
+  if (job.kept_tail > 0) diagnostics.Line(KeptTail(list_name, job.kept_tail));
   return AreaOutcome::kConverted;
 }
 

@@ -6,6 +6,7 @@
 #include "common/text/text.h"
 #include "common/text/toolkit.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/list_entry.h"
 
 namespace tik::tikflip {
 
@@ -16,10 +17,15 @@ constexpr std::size_t kFieldColumn = 13;
 
 }  // namespace
 
-void FIXLINE(std::string& line, std::string_view delimiters) {
+bool FIXLINE(std::string& line, std::string_view delimiters) {
+  // A list converted before, or an area named twice: the live count is in the start form, and a
+  // second field in front of it would hide it.
+  if (HoldsStartForm(line, delimiters)) return false;
   const Int16 count = READENDFORM(line).count;
   // The blanks that stood in front of a removed field go too.
   while (!line.empty() && line.back() == ' ') line.pop_back();
+  // A name ended by a tab: the field goes after it as after a blank.
+  BlankTabAfterName(line);
 
   // Every entry of a list passes here: the field and the blanks in front of it are made once
   // and go into the line in one move.
@@ -37,13 +43,13 @@ void FIXLINE(std::string& line, std::string_view delimiters) {
     // name.
     line.resize(std::max(line.size() + 1, kFieldColumn), ' ');
     line.append(field);
-    return;
+    return true;
   }
   if (blank >= kFieldColumn) {
     // A first word of 13 characters or more: the field follows its blank, where tiklog will
     // look for it, and whatever followed that blank comes after the field.
     line.insert(blank + 1, field);
-    return;
+    return true;
   }
   // The description starts after the blanks that follow the name, but no later than column 14:
   // blanks fill up to there, the field goes in front of the description, and a blank that
@@ -53,6 +59,7 @@ void FIXLINE(std::string& line, std::string_view delimiters) {
   const bool drop_blank = at < line.size() && line[at] == ' ';
   field.insert(0, kFieldColumn - at, ' ');
   line.replace(at, drop_blank ? 1 : 0, field);
+  return true;
 }
 
 }  // namespace tik::tikflip

@@ -11,7 +11,8 @@ namespace tik::tikflip {
 // out (with the blanks in front of it) and put, unchanged, between `delimiters` after the file
 // name; an entry without one gets the count 0. A name of up to 12 characters is followed by
 // blanks up to column 13 and the field at 14; a longer first word by one blank and the field.
-// A start form already in the line is not looked for: a second conversion adds a second field.
-void FIXLINE(std::string& line, std::string_view delimiters);
+// A name ended by a tab gets a blank in its place first. An entry that already holds a start-form
+// field in `delimiters` (`HoldsStartForm`) is left as it is, byte for byte, and false returned.
+bool FIXLINE(std::string& line, std::string_view delimiters);
 
 }  // namespace tik::tikflip

@@ -89,7 +89,7 @@ LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const
 }
 
 void LogPass::Run(FileHandle log) {
-  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose);
+  InputLines lines(files_, log, kLogLineMax, kLogRead, kLogClose, diagnostics_, "the log");
   std::string input_line;
   while (lines.Next(input_line)) CHECKLOGFILELINE(input_line, lines.cut());
 }
@@ -128,6 +128,17 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   job.backup_name = backup_name;
   int raised = 0;
   job.fix = [&](std::string& input_line) {
+    // Told once per list and run: a board kept in another form or style gets a second counter
+    // on every downloaded entry.
+    if (BelongsToFile(filename, input_line, settings_.delimiters[0]) && !warned_.count(list_name)) {
+      const std::string why =
+          FormMismatch(input_line, filename.size(), settings_.count_location, settings_.delimiters);
+      if (!why.empty()) {
+        warned_.insert(list_name);
+        diagnostics_.Line(list_name + ": " + std::string(filename) + " " + why +
+                          "; a second count was started beside it");
+      }
+    }
     if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters)) {
       ++raised;
       console_.WriteLine(kIncrementedLine);
@@ -172,6 +183,7 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   // The new list is whole and on the disk: the backup has served. A read-only list's backup
   // cannot be erased, as on DOS.
   if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
+  if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
   return LineOutcome::kReplaced;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/dos/diagnostics.h"
@@ -52,8 +53,8 @@ class LogPass {
       : files_(files),
         console_(console),
         settings_(settings),
-        waits_(diagnostics),
-        diagnostics_(diagnostics) {}
+        diagnostics_(diagnostics),
+        waits_(diagnostics) {}
 
   // What the lines handled so far came to.
   const LogTally& tally() const { return tally_; }
@@ -90,8 +91,9 @@ class LogPass {
                                 const std::string& backup_name);
 
   LogTally tally_;
-  WaitNotices waits_;
   Diagnostics& diagnostics_;
+  std::set<std::string> warned_;  // lists whose entries' form or style was told
+  WaitNotices waits_;
   SetupFailure setup_failure_;
   bool retrying_ = false;
   // Lent to every rewrite of the run, so that each reuses the last one's buffers.

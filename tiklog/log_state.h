@@ -21,14 +21,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tik::tiklog {
+#include "common/dos/state_disk.h"
 
-// Which file a name stands for on the host.
-struct FileId {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const FileId&) const = default;
-};
+namespace tik::tiklog {
 
 // A download that could not be counted because of the setup, kept until it meets an outcome.
 struct PendingDownload {

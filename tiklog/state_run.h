@@ -14,8 +14,9 @@
 
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
+#include "common/dos/state_disk.h"
 #include "tiklog/log_pass.h"
-#include "tiklog/state_disk.h"
+#include "tiklog/log_state.h"
 
 namespace tik::tiklog {
 

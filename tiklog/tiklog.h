@@ -8,7 +8,7 @@
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
 #include "common/run/console.h"
-#include "tiklog/state_disk.h"
+#include "common/dos/state_disk.h"
 
 namespace tik::tiklog {
 

@@ -16,7 +16,8 @@ void AreaList::Take(std::string_view line) {
   AreaLine read = ReadAreaLine(line);
   switch (read.kind) {
     case AreaLineKind::kDownload:
-      areas_.push_back({read.text, read.text});
+    case AreaLineKind::kDownloadCut:
+      areas_.push_back({read.text, read.text, read.kind == AreaLineKind::kDownloadCut});
       if (!in_block_) block_first_ = areas_.size();
       break;
     case AreaLineKind::kAreaBegin:

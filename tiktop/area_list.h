@@ -11,6 +11,7 @@ namespace tik::tiktop {
 struct Area {
   std::string title;  // the FileInfo text of its block, else the directory
   std::string path;   // the directory as the converter reads it: upper case, blanks removed
+  bool cut = false;   // the Download line ran past the part read: `path` is cut, not to be read
 };
 
 // Takes AREAS.CTL a line at a time, each read as `ReadAreaLine` reads it. An area's title is the

@@ -1,5 +1,7 @@
 #include "tiktop/bulletin.h"
 
+#include <string_view>
+
 namespace tik::tiktop {
 
 namespace {
@@ -10,7 +12,43 @@ std::string Heading(std::size_t entries) {
   return "The " + std::to_string(entries) + " most downloaded files";
 }
 
+bool IsDigits(std::string_view word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A list date: dd-dd-dd, dd/dd/dd, with a year of two or four digits.
+bool IsDate(std::string_view word) {
+  if (word.size() != 8 && word.size() != 10) return false;
+  const char sep = word[2];
+  if ((sep != '-' && sep != '/' && sep != '.') || word[5] != sep) return false;
+  return IsDigits(word.substr(0, 2)) && IsDigits(word.substr(3, 2)) && IsDigits(word.substr(6));
+}
+
+// The first word of `text` (up to a blank or tab), and `text` past it and the blanks after it.
+std::string_view TakeWord(std::string_view& text) {
+  std::size_t end = 0;
+  while (end < text.size() && text[end] != ' ' && text[end] != '\t') ++end;
+  const std::string_view word = text.substr(0, end);
+  std::size_t next = end;
+  while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+  text.remove_prefix(next);
+  return word;
+}
+
 }  // namespace
+
+std::string ShownDescription(std::string_view description) {
+  std::string_view text = description;
+  for (std::string_view rest = text; !rest.empty();) {
+    const std::string_view word = TakeWord(rest);
+    if (word.size() < 2 || word.size() > 4 || word[0] != '/') break;
+    text = rest;
+  }
+  std::string_view rest = text;
+  const std::string_view size = TakeWord(rest);
+  if (IsDigits(size) && IsDate(TakeWord(rest))) text = rest;
+  return std::string(text);
+}
 
 Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,
                        const std::vector<std::string>& area_titles) {
@@ -23,7 +61,7 @@ Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,
     row.name = entry.name;
     row.count = entry.count;
     if (entry.area < area_titles.size()) row.area = area_titles[entry.area];
-    row.description = entry.description;
+    row.description = ShownDescription(entry.description);
     bulletin.rows.push_back(std::move(row));
   }
   return bulletin;

@@ -26,6 +26,10 @@ struct Bulletin {
   std::vector<BulletinRow> rows;  // best first
 };
 
+// An entry's description as callers are shown it: without the flags some lists put first ("/b",
+// "/tb") and without the size and date of a list-dated entry ("13696 01-01-89").
+std::string ShownDescription(std::string_view description);
+
 // The bulletin of `ranked`, the entries best first; `area_titles` holds each area's title by its
 // place in AREAS.CTL (an area it does not hold has an empty title).
 Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,

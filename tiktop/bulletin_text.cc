@@ -55,6 +55,26 @@ class TextLine {
   ScreenLine line_;
 };
 
+// `text` in at most `width` columns: whole when it fits, else cut after its last whole word that
+// leaves room for the mark "...", which shows the cut (mid-word only for a first word that long).
+std::string CutAtWord(std::string_view text, std::size_t width) {
+  if (text.size() <= width) return std::string(text);
+  constexpr std::string_view kMark = "...";
+  if (width <= kMark.size()) return std::string(text.substr(0, width));
+  const std::size_t room = width - kMark.size();
+  std::size_t cut = room;
+  // A cut at a blank keeps the word before it whole.
+  if (text[room] != ' ') {
+    const std::size_t blank = text.substr(0, room).find_last_of(' ');
+    if (blank != std::string_view::npos && blank > 0) cut = blank;
+  }
+  std::string_view kept = text.substr(0, cut);
+  while (!kept.empty() && (kept.back() == ' ' || kept.back() == ',' || kept.back() == ':' ||
+                           kept.back() == ';' || kept.back() == '-'))
+    kept.remove_suffix(1);
+  return std::string(kept) + std::string(kMark);
+}
+
 // `count` scaled to `top` in half blocks, filled with blanks to the bar's width.
 std::string Bar(Int16 count, Int16 top) {
   const std::size_t halves =
@@ -80,8 +100,11 @@ std::string RenderBulletinText(const Bulletin& bulletin, bool ansi) {
     line.Part(kColours.name, PADLEFT(row.name, std::max(kNameWidth, row.name.size()), ' ') + " ");
     line.Part(kColours.count, NumberToText(row.count, 3) + " ");
     if (ansi) line.Part(kColours.bar, Bar(row.count, top) + " ");
-    line.Part(kColours.area, PADLEFT(row.area, kAreaWidth, ' ') + " ");
-    line.Part(kColours.description, row.description);
+    line.Part(kColours.area, PADLEFT(CutAtWord(row.area, kAreaWidth), kAreaWidth, ' ') + " ");
+    const std::size_t used = 4 + std::max(kNameWidth, row.name.size()) + 1 + 4 +
+                             (ansi ? kBarWidth + 1 : 0) + kAreaWidth + 1;
+    if (used < kBulletinWidth)
+      line.Part(kColours.description, CutAtWord(row.description, kBulletinWidth - used));
     text += line.Finish();
   }
   return text;

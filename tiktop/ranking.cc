@@ -39,8 +39,18 @@ bool TopEntries::Beats(Int16 count, std::string_view name, std::size_t area,
   return Before(count, name, area, line, last.count, last.name, last.area, last.line);
 }
 
+bool IsHeadingName(std::string_view name) {
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0xB0 && byte <= 0xDF) return true;
+  }
+  return false;
+}
+
 void TopEntries::Offer(const EntryReading& reading, std::size_t area, std::size_t line) {
-  if (size_ == 0) return;
+  // A file never downloaded is not among the most downloaded, and a line drawn in CP437 boxes
+  // is a heading that happens to start in column 1.
+  if (size_ == 0 || reading.count < 1 || IsHeadingName(reading.name)) return;
   // Most entries of a big board rank below the last one kept: they cost one comparison.
   const bool full = heap_.size() == size_;
   if (full && !Beats(reading.count, reading.name, area, line)) return;

@@ -24,12 +24,16 @@ struct RankedEntry {
 // name in two areas gives two entries.
 bool RanksBefore(const RankedEntry& a, const RankedEntry& b);
 
+// Whether an entry's name holds CP437 box-drawing or block characters (0xB0 to 0xDF): a heading
+// drawn in column 1, not a file.
+bool IsHeadingName(std::string_view name);
+
 class TopEntries {
  public:
   explicit TopEntries(std::size_t size) : size_(size) {}
 
-  // Considers the entry read at `line` of the list of `area`; `reading`'s views need to live
-  // only for the call.
+  // Considers the entry read at `line` of the list of `area`, unless it has no download or is a
+  // heading (`IsHeadingName`); `reading`'s views need to live only for the call.
   void Offer(const EntryReading& reading, std::size_t area, std::size_t line);
 
   // The entries kept, best first.

@@ -1,5 +1,7 @@
 #include "tiktop/tiktop.h"
 
+#include <set>
+
 #include "common/dos/directory_lock.h"
 #include "common/dos/owned_file.h"
 #include "common/dos/stop_request.h"
@@ -31,9 +33,10 @@ constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
 constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
 
 // Reads the open AREAS.CTL to its end, and closes it.
-std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files) {
+std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files, Diagnostics& diagnostics) {
   AreaList areas;
-  InputLines lines(files, area_file, kAreaLineMax, kAreaRead, kAreaClose);
+  InputLines lines(files, area_file, kAreaLineRead, kAreaRead, kAreaClose, diagnostics,
+                   "AREAS.CTL");
   std::string area_line;
   while (lines.Next(area_line)) areas.Take(area_line);
   return areas.Finish();
@@ -41,11 +44,24 @@ std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files) {
 
 // Offers every entry of the area's list; false when the area has no list to read.
 bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
-              Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top) {
+              Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top,
+              std::set<std::string>& lists_read) {
+  if (area.cut) {
+    diagnostics.Line("area " + area.title + ": Path too long - " + area.path +
+                     " bypassed (its Download line runs past " + std::to_string(kAreaLineMax) +
+                     " characters)");
+    return false;
+  }
   const std::string list_name = area.path + "FILES.BBS";
   if (list_name.size() > kNameMax) {
     diagnostics.Line("area " + area.title + ": the list name " + list_name + " is longer than " +
                      std::to_string(kNameMax) + " characters; passed over");
+    return false;
+  }
+  // Two areas on one directory (however AREAS.CTL spells it) would list every entry twice.
+  const std::string key = files.Look(list_name).key;
+  if (!lists_read.insert(key).second) {
+    diagnostics.Line("area " + area.title + ": " + list_name + " was read for an earlier area");
     return false;
   }
   // No run of the counters rewrites the list while it is read.
@@ -161,17 +177,19 @@ void RefuseBulletinOverInput(const Settings& settings, const std::vector<Area>& 
 void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& console,
                   Diagnostics& diagnostics, int wait_seconds) {
   const Settings& settings = started.settings;
-  const std::vector<Area> areas = ReadAreas(started.input, files);
+  const std::vector<Area> areas = ReadAreas(started.input, files, diagnostics);
   // Before any list is read: a mistaken command line costs nothing but this run.
   RefuseBulletinOverInput(settings, areas, files);
   TopEntries top(static_cast<std::size_t>(settings.entries));
   WaitNotices notices(diagnostics, wait_seconds);
   std::vector<std::string> titles;
+  std::set<std::string> lists_read;
   std::size_t read = 0;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     CheckBreak();
     titles.push_back(areas[i].title);
-    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top)) ++read;
+    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top, lists_read))
+      ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
   Bulletin bulletin = BuildBulletin(ranked, titles);
@@ -179,7 +197,8 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   WriteBulletin(settings.bulletin, RenderBulletinText(bulletin, settings.ansi), files);
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
-                   std::to_string(ranked.size()) + " entries in " + settings.bulletin);
+                   std::to_string(ranked.size()) +
+                   (ranked.size() == 1 ? " entry in " : " entries in ") + settings.bulletin);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <experimental/simd>
+#include <utility>
 
 namespace tik {
 
@@ -157,6 +158,26 @@ bool TextReader::EndsPlainly(std::size_t end) const {
 bool TextReader::AtEnd() {
   if (pos_ == len_ && !ReadMore()) return true;
   return pos_ == stop_;
+}
+
+DosStatus TextReader::ReadTail(const std::function<void(std::string_view)>& block) {
+  if (pos_ < len_) block(std::string_view(buffer_ + pos_, len_ - pos_));
+  pos_ = len_;
+  stop_ = len_;
+  known_end_ = kNoEnd;
+  while (!ended_) {
+    DosResult<std::size_t> got = files_.Read(file_, buffer_, kBlockSize);
+    if (!got.ok()) return DosStatus(got.error, std::move(got.failure));
+    if (got.value == 0) break;
+    block(std::string_view(buffer_, got.value));
+  }
+  ended_ = true;
+  pos_ = len_ = stop_ = 0;
+  return DosStatus();
+}
+
+bool TailHoldsText(std::string_view tail) {
+  return tail.find_first_not_of(std::string_view("\x1A\r\n ", 4)) != std::string_view::npos;
 }
 
 bool TextReader::ReadLine(std::string& line, std::size_t max) {

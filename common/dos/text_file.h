@@ -92,6 +92,11 @@ class TextReader {
   // True at the physical end and in front of a Ctrl-Z.
   bool AtEnd();
 
+  // Once `AtEnd`: hands `block` the bytes from the Ctrl-Z that ended the text to the physical
+  // end, piece by piece, in order (nothing when the text ended at the physical end). Returns a
+  // failing read's outcome, without stopping the program.
+  DosStatus ReadTail(const std::function<void(std::string_view)>& block);
+
  private:
   static constexpr std::size_t kNoEnd = static_cast<std::size_t>(-1);
   // Offset of the end of the line at `pos_` (its CR or LF, a Ctrl-Z, or the physical end),
@@ -123,6 +128,10 @@ class TextReader {
   std::string_view ending_ = kCrLf;
   std::string line_;  // a line longer than the buffer, gathered
 };
+
+// Whether the bytes from a Ctrl-Z on (`ReadTail`) hold more than Ctrl-Zs, CRs, LFs and blanks:
+// text that a DOS reading would lose, such as a line appended on Linux after an editor's Ctrl-Z.
+bool TailHoldsText(std::string_view tail);
 
 class TextWriter {
  public:

@@ -89,6 +89,14 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
     job.fix(line);
     writer.WriteLine(line, reader.Ending());
   } while (!reader.AtEnd());
+  // What a DOS editor's Ctrl-Z hides is no entry, but it may be one a Linux script appended
+  // after it: kept as it stands, where it was, for the sysop to find.
+  std::string tail;
+  CheckIo(reader.ReadTail([&](std::string_view block) { tail.append(block); }), sites.read);
+  if (TailHoldsText(tail)) {
+    writer.WriteBytes(tail);
+    job.kept_tail = tail.size();
+  }
   writer.Flush();
 }
 
@@ -107,12 +115,20 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   bool backed_up = false;
   bool replaced = false;
   try {
-    // Create the temporary list: beside the old one, under a name no board program lists.
+    // The old list takes its second name first, as the list is renamed before the rewrite is
+    // announced: a FILES.BAK that cannot be made stops the run before the console names the
+    // list.
+    backed_up = KeepBackup(files, job, old_list.get(), sites);
+    // A kept backup is the sysop's way back: on the disk before the list changes.
+    if (job.keep_backup) CheckIo(files.SyncDirectoryOf(job.backup_name), sites.sync_backup);
+
+    // Create the temporary list, once announced: beside the old one, under a name no board
+    // program lists.
+    if (job.announce) job.announce();
     DosResult<TemporaryFile> made = files.CreateTemporaryFor(job.list_name);
     CheckIo(made, sites.create);
     temporary = made.value;
     new_list.Reset(temporary.file);
-    if (job.announce) job.announce();
     // Before any data: a list the board's user owns must stay theirs after a root-run rewrite.
     files.CopyOwner(old_list.get(), new_list.get());
 
@@ -126,9 +142,6 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
     CheckIo(files.Sync(new_list.get()), sites.sync);
     if (job.before_replace) job.before_replace(new_list.get());
     CheckIo(new_list.Close(), sites.close_new);
-    backed_up = KeepBackup(files, job, old_list.get(), sites);
-    // A kept backup is the sysop's way back: on the disk before the list changes.
-    if (job.keep_backup) CheckIo(files.SyncDirectoryOf(job.backup_name), sites.sync_backup);
 
     // Replace: the moment of change. FILES.BBS is the whole old list up to here, the whole new
     // one after.
@@ -170,6 +183,11 @@ bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites) {
   }
   CheckIo(old_list.Close(), sites.close_old);
   return backed_up;
+}
+
+std::string KeptTail(const std::string& list, std::size_t bytes) {
+  return list + ": " + std::to_string(bytes) +
+         " bytes from a Ctrl-Z on kept at its end, not read as entries";
 }
 
 }  // namespace tik

@@ -40,7 +40,8 @@ struct ListRewrite {
   // hard links, it is a copy of the old list put on the disk before the list changes; otherwise
   // the old list has that second name only where a link makes it.
   bool keep_backup = false;
-  // Runs once the new list is made, before its first line is written (a console line).
+  // Runs once FILES.BAK is made (see `keep_backup`), before the new list is created (a console
+  // line).
   std::function<void()> announce;
   // Optional: runs once the new list is whole on the disk, right before it takes the list's
   // name, with the new list still open (what a caller notes of it must be durable by then).
@@ -56,18 +57,25 @@ struct ListRewrite {
   // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
   // null, the rewrite makes its own.
   TextBuffers* buffers = nullptr;
+  // Set by the rewrite: how many bytes, from a Ctrl-Z on, were kept after the last line (0 when
+  // none were, or only line ends, blanks and Ctrl-Zs followed it, which are dropped).
+  std::size_t kept_tail = 0;
 };
 
-// Rewrites `job.list_name`: writes a new list with the old one's owner and group, copying every
-// line through `fix` with its own line end (at least one line: an empty list comes back as one
-// empty line ended by CR LF; nothing after a Ctrl-Z is copied), gives it the old list's
-// permission bits, puts it on the disk, makes
-// FILES.BAK a second name of the old list (see `keep_backup`), renames the new list over the old
-// one and puts that on the disk, and closes both. Returns whether FILES.BAK holds the old list.
+// Rewrites `job.list_name`: makes FILES.BAK a second name of the old list (see `keep_backup`),
+// then announces the rewrite and writes a new list with the old one's owner and group, copying
+// every line through `fix` with its own line end (at least one line: an empty list comes back as
+// one empty line ended by CR LF; a Ctrl-Z that ends the text is dropped, and what follows it
+// is kept at the end when it is more than line ends, blanks and Ctrl-Zs), gives it the old
+// list's permission bits, puts it on the disk, renames it over the old one and puts that on the
+// disk, and closes both. Returns whether FILES.BAK holds the old list.
 //
 // When anything fails before the rename (a read that finds the list shorter than it was when
 // opened, a full disk, out of memory: error stop 203), the new list and FILES.BAK are removed
 // and the old list stands as it was; then the `IoErrorStop` goes on to the top of the program.
 bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites);
+
+// The standard-error line telling that `bytes` from a Ctrl-Z on were kept at the end of `list`.
+std::string KeptTail(const std::string& list, std::size_t bytes);
 
 }  // namespace tik

@@ -37,8 +37,14 @@ class InputLines {
  public:
   InputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
              CodeAddress close_site);
+  // As above; when a Ctrl-Z ends the input before text (anything but Ctrl-Zs, CRs, LFs and
+  // blanks), `diagnostics` is told how many bytes, from the Ctrl-Z on, were not read, the input
+  // named as `what` ("log C:\MAX\MAX.LOG").
+  InputLines(DosFiles& files, FileHandle input, std::size_t max, CodeAddress read_site,
+             CodeAddress close_site, Diagnostics& diagnostics, std::string what);
 
-  // Replaces `line` with the next line; false at the end, where the input is closed. Throws
+  // Replaces `line` with the next line; false at the end, where the input is closed (and a text
+  // after a Ctrl-Z told). Throws
   // `BreakStop` first when a stop was asked for.
   bool Next(std::string& line);
 
@@ -52,6 +58,8 @@ class InputLines {
   TextReader reader_;
   std::size_t max_;
   CodeAddress close_site_;
+  Diagnostics* diagnostics_ = nullptr;
+  std::string what_;
   bool cut_ = false;
 };
 

@@ -7,9 +7,15 @@
 #include <string>
 
 #include "common/dos/dos_files.h"
-#include "tiklog/log_state.h"
 
-namespace tik::tiklog {
+namespace tik {
+
+// Which file a name stands for on the host.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
 
 // What a failed state operation was: the code a run stops with, and why in the system's words.
 struct StateResult {
@@ -80,4 +86,4 @@ class StateDisk {
 // The host's: POSIX calls on host paths; `FileHandle`s of the DOS services are descriptors.
 StateDisk& HostStateDisk();
 
-}  // namespace tik::tiklog
+}  // namespace tik

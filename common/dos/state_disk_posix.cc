@@ -10,9 +10,9 @@
 #include <ctime>
 
 #include "common/dos/dos_files_posix.h"
-#include "tiklog/state_disk.h"
+#include "common/dos/state_disk.h"
 
-namespace tik::tiklog {
+namespace tik {
 
 namespace {
 
@@ -224,4 +224,4 @@ StateDisk& HostStateDisk() {
   return disk;
 }
 
-}  // namespace tik::tiklog
+}  // namespace tik
