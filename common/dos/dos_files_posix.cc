@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -102,18 +101,6 @@ bool TakeLock(int fd, bool wait) {
     const timespec pause{0, std::chrono::nanoseconds(kSlice).count()};
     if (::nanosleep(&pause, nullptr) != 0) return false;
   }
-}
-
-// 64 bits that no user can guess for a temporary name: drawn from the kernel, and mixed with
-// the clock where it has none to give.
-std::uint64_t TemporaryTag() {
-  std::uint64_t tag = 0;
-  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
-    static std::uint64_t counter = 0;
-    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          (++counter * 0x9E3779B97F4A7C15ull);
-  }
-  return tag;
 }
 
 // The names of the extended attributes of the open file `fd`, each ended by a NUL.
@@ -456,7 +443,7 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   // Owner-only until its data is in: another user never reads a private list through it, nor
   // writes into it under a umask of 000. A name in the way is never removed: a new one is drawn.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()), TemporaryTag());
+    at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()), NewTemporaryTag());
     path = at.path();
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) break;

@@ -11,6 +11,7 @@
 
 #include "common/dos/dos_files_posix.h"
 #include "common/dos/state_disk.h"
+#include "common/dos/temporary_name.h"
 
 namespace tik {
 
@@ -126,10 +127,19 @@ class PosixStateDisk final : public StateDisk {
   StateResult Replace(const std::string& name, const std::string& content,
                       FileHandle* held) override {
     const std::string dir = DirectoryOf(name);
-    const std::string temporary = name + ".tik-" + std::to_string(::getpid());
-    ::unlink(temporary.c_str());
-    const int fd =
-        ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The one form of our temporaries, beside the state: a name in the way is never removed
+    // (it may be a user's), a new one is drawn.
+    const std::size_t cut = name.rfind('/');
+    const std::string leaf = cut == std::string::npos ? name : name.substr(cut + 1);
+    const std::string prefix = cut == std::string::npos ? "" : name.substr(0, cut + 1);
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      temporary =
+          prefix + TemporaryName(leaf, static_cast<unsigned long>(::getpid()), NewTemporaryTag());
+      fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd >= 0 || errno != EEXIST) break;
+    }
     if (fd < 0) return Failed(errno, "cannot make " + temporary);
     if (!WriteAll(fd, content) || ::fsync(fd) != 0) {
       const int err = errno;

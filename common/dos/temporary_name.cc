@@ -1,6 +1,9 @@
 #include "common/dos/temporary_name.h"
 
+#include <sys/random.h>
+
 #include <algorithm>
+#include <chrono>
 
 namespace tik {
 
@@ -19,6 +22,16 @@ bool IsHexDigit(char c, MarkCase mark_case) {
 }
 
 }  // namespace
+
+std::uint64_t NewTemporaryTag() {
+  std::uint64_t tag = 0;
+  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
+    static std::uint64_t counter = 0;
+    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+          (++counter * 0x9E3779B97F4A7C15ull);
+  }
+  return tag;
+}
 
 std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_t tag) {
   static constexpr char kHex[] = "0123456789abcdef";

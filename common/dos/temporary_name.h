@@ -21,6 +21,10 @@ namespace tik {
 // process id), with `tag` as its 16 hexadecimal digits.
 std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_t tag = 0);
 
+// 64 bits for a new temporary name that no user can guess: drawn from the kernel, and mixed with
+// the clock where it has none to give.
+std::uint64_t NewTemporaryTag();
+
 // How the mark of a temporary name is compared: as `TemporaryName` spells it (a host
 // directory), or in any letter case (a disk that compares names as DOS does).
 enum class MarkCase { kExact, kAnyCase };
