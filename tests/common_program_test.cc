@@ -271,7 +271,9 @@ TEST(ConsoleTest, TerminalShowsControlBytesAsCarets) {
       {"Searching for A.ZIP in C:\\FILES\\FILES.BBS",
        "Searching for A.ZIP in C:\\FILES\\FILES.BBS"},
       {std::string("NUL\0ESC\x1B[2JBEL\a", 15), "NUL^@ESC^[[2JBEL^G"},
-      {"CR\rLF\nUS\x1F" "DEL\x7F", "CR^MLF^JUS^_DEL^?"},
+      {"CR\rLF\nUS\x1F"
+       "DEL\x7F",
+       "CR^MLF^JUS^_DEL^?"},
       {"\xB0\xB1\xDB \xFF", "\xB0\xB1\xDB \xFF"},
   };
   for (const Row& row : rows) EXPECT_EQ(CaretEscaped(row.line), row.shown);

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tests/fake_dos_files.h"
 #include "common/dos/state_disk.h"
+#include "tests/fake_dos_files.h"
 
 namespace tik::testing {
 
@@ -67,7 +67,7 @@ class FakeStateDisk final : public StateDisk {
     return read;
   }
   StateResult Replace(const std::string& name, const std::string& content,
-                              FileHandle* held) override {
+                      FileHandle* held) override {
     DosResult<TemporaryFile> made = files_.CreateTemporaryFor(name);
     if (!made.ok()) return {made.error, "cannot make its temporary"};
     int code = files_.Write(made.value.file, content.data(), content.size()).error;

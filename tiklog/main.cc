@@ -1,6 +1,6 @@
 // tiklog: raises the download counts in the board's FILES.BBS lists from its activity log.
-#include "common/run/run_main.h"
 #include "common/dos/state_disk.h"
+#include "common/run/run_main.h"
 #include "tiklog/tiklog.h"
 
 namespace {

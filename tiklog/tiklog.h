@@ -7,8 +7,8 @@
 
 #include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
-#include "common/run/console.h"
 #include "common/dos/state_disk.h"
+#include "common/run/console.h"
 
 namespace tik::tiklog {
 
