@@ -84,9 +84,10 @@ TEST_F(E2eDiagnosticsTest, EachMistakeIsToldOnceAndTheConsoleStaysAsItWas) {
        {"tiklog: \\FILE\\UTIL\\FILES.BAK is on the current drive, but the current directory @ lies "
         "on no mapped drive: start the run in the board's directory (cd, or WorkingDirectory= in "
         "systemd)",
-        "tiklog: \\FILE\\UTIL\\: no such directory (the current directory lies on no mapped "
-        "drive)",
-        "tiklog: 1 download counted, 1 line raised; not counted: 1 directory not found"}},
+        "tiklog: \\FILE\\UTIL\\: a relative name off every drive (the current directory lies "
+        "on no mapped drive): the download is not counted",
+        "tiklog: 1 download counted, 1 line raised; not counted: 1 a relative name off every "
+        "drive"}},
       // A lone LF would end the line: the crash left other control bytes in it instead.
       {"a log line glued together by a crash, with control bytes in it, is no DOS name",
        {"C:\\MAX\\MAX.LOG", "0"},

@@ -12,6 +12,7 @@
 #include "tests/fake_dos_files.h"
 #include "tests/fake_state_disk.h"
 #include "tiklog/log_state.h"
+#include "tiklog/setup_failure.h"
 #include "tiklog/tiklog.h"
 
 namespace tik::tiklog {
@@ -564,6 +565,45 @@ TEST(LogStatePowerCutTest, APendingDownloadIsCountedOnceAfterACutAnywhereInItsRe
         d.FailCall(DosOp::kCreate, 0, kOk);
       },
       [](FakeDosFiles&) {}, "A2 B1 C0");
+}
+
+}  // namespace
+}  // namespace tik::tiklog
+
+namespace tik::tiklog {
+namespace {
+
+// Why a directory could not be used, as the host layer words it: a setup the sysop can mend keeps
+// the download pending; a directory that is not there passes it over for good.
+TEST(SetupFailureTest, TellsASetupToMendFromAMissingDirectory) {
+  const struct {
+    int code;
+    const char* reason;
+    bool pending;
+    const char* key;
+  } rows[] = {
+      {kPathNotFound, "drive E: is not mapped", true, "unmapped"},
+      {kPathNotFound, "the root of drive C: is no directory", true, "drive-root"},
+      {kPathNotFound, "a link of another user, not followed by root", true, "link-refused"},
+      {kPathNotFound, "a relative name, and the current directory lies on no mapped drive", true,
+       "no-drive"},
+      {kPathNotFound, "the current directory lies on no mapped drive", true, "no-drive"},
+      {kLockViolation, "", true, "lock-wait"},
+      {kAccessDenied, "", true, "permission"},
+      {kPathNotFound, "no directory RETIRED in /srv/bbs/file", false, "no-directory"},
+      {kPathNotFound, "", false, "no-directory"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.reason);
+    IoFailure failure;
+    failure.reason = row.reason;
+    const SetupFailure told = ClassifySetupFailure(row.code, failure);
+    EXPECT_EQ(told.pending, row.pending);
+    EXPECT_EQ(told.key, row.key);
+    if (row.pending) {  // the words the state's key stands for
+      EXPECT_EQ(WordsOfReason(told.key), told.words);
+    }
+  }
 }
 
 }  // namespace

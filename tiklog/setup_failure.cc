@@ -23,6 +23,8 @@ constexpr Reason kReasons[] = {
     {"lock-wait", "lock wait over"},
     {"read-only-bak", "read-only FILES.BAK left behind"},
     {"bak-in-the-way", "FILES.BAK in the way"},
+    {"link-refused", "a link of another user refused"},
+    {"no-drive", "a relative name off every drive"},
 };
 
 bool Has(const std::string& text, const char* part) {
@@ -46,9 +48,11 @@ SetupFailure ClassifySetupFailure(int code, const IoFailure& failure) {
   if (code == kLockViolation) return Pending("lock-wait");
   if (Has(why, "is not mapped")) return Pending("unmapped");
   if (Has(why, "the root of drive")) return Pending("drive-root");
-  // A board name refused for where it leads (a link out of its owner's reach, a relative name
-  // while the current directory lies on no drive) is a setup to mend too; such refusals, once
-  // they are told apart from a missing directory, belong here.
+  // A board name refused for where it leads is a setup to mend too: a link out of its owner's
+  // reach (the board's user mends the link, or the job runs as that user), a relative name while
+  // the current directory lies on no drive (the job starts inside a mapped drive).
+  if (Has(why, "a link of another user")) return Pending("link-refused");
+  if (Has(why, "the current directory lies on no mapped drive")) return Pending("no-drive");
   if (Has(why, "a read-only file is in the way")) return Pending("read-only-bak");
   // A directory, a pipe or a device under the name FILES.BAK: the sysop moves it away.
   if (why == "a directory" || why == "not a regular file") return Pending("bak-in-the-way");
