@@ -7,23 +7,12 @@
 #include "counterfield/counter_field.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
+#include "tests/dotted_text.h"
 
 namespace tik {
 namespace {
 
-// `s` with every "·" turned into a blank.
-std::string Dots(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s.compare(i, 2, "·") == 0) {
-      out.push_back(' ');
-      ++i;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
+using testing::Dots;
 
 // `s` (with "·" for blanks) filled with blanks to `width` characters.
 std::string Padded(std::string_view s, std::size_t width) {

@@ -6,23 +6,12 @@
 #include <string>
 
 #include "counterfield/list_entry.h"
+#include "tests/dotted_text.h"
 
 namespace tik {
 namespace {
 
-// `s` with every "·" turned into a blank.
-std::string Dots(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s.compare(i, 2, "·") == 0) {
-      out.push_back(' ');
-      ++i;
-    } else {
-      out.push_back(s[i]);
-    }
-  }
-  return out;
-}
+using testing::Dots;
 
 TEST(IsFileEntryTest, NoBlankOrDashFirst) {
   const struct {
