@@ -46,8 +46,9 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
   const std::size_t opening_at =  // 1-based, 0 when there is no opening character
       reading.opening == std::string_view::npos ? 0 : reading.opening + 1;
   // A name ended by a tab gets its first field after a blank in the tab's place; a field that is
-  // only raised leaves the line's tabs alone.
-  if (!reading.found) BlankTabAfterName(line);
+  // only raised leaves the line's tabs alone, and so does a logged name that holds the tab itself
+  // (the next download of that name must still find the line).
+  if (!reading.found && line.find_first_of(" \t") >= name_length) BlankTabAfterName(line);
   std::size_t insert_at;
   if (reading.found) {
     Delete(line, static_cast<long>(opening_at), kFieldSize);

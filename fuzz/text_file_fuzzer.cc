@@ -224,6 +224,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Mark(r, text);
     want.append(text).append(line.end);
   }
+  // A Ctrl-Z that hides more than line ends and blanks (a line a script appended after a DOS
+  // editor's end mark) stays, with all after it, after the last line.
+  if (const std::size_t end_mark = bytes.find('\x1A'); end_mark != std::string::npos) {
+    const std::string_view tail = std::string_view(bytes).substr(end_mark);
+    if (tail.find_first_not_of(std::string_view("\x1A\r\n ", 4)) != std::string_view::npos)
+      want.append(tail);
+  }
   testing::FakeDosFiles disk;
   disk.AddFile("FILES.BBS", bytes);
   disk.SetReadSizes(sizes);

@@ -52,6 +52,10 @@ TEST(TwoDownloadsTest, SecondDownloadRaisesTheFirstOnesField) {
        "FOO(1).ZIP    Part one"},
       {"field right after the name", 0, "FOO.ZIP", "()", "FOO.ZIP(  7)Nice", "FOO.ZIP(  8)Nice",
        "FOO.ZIP(  9)Nice"},
+      // A logged name that holds the tab ending the entry's name: the tab is the name's, so it
+      // stays, or the next download of that name would no longer find the line.
+      {"logged name holding the tab", 0, "W\t", "<>", "W\t Part one", "W\t <  1>Part one",
+       "W\t <  2>Part one"},
   };
   for (const TwoDownloadsCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c);
