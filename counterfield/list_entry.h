@@ -45,7 +45,8 @@ std::string FirstCharactersOf(std::string_view filename);
 bool HoldsStartForm(std::string_view line, std::string_view delimiters);
 
 // Makes the tab that ends `line`'s name, when its first blank or tab is a tab, a blank: a start-
-// form field is put in after a name as after a blank. Other tabs stay.
+// form field is put in after a name as after a blank. Other tabs stay, and so does a tab in the
+// first place, which ends no name.
 void BlankTabAfterName(std::string& line);
 
 // A file entry with its count, as views into the line read; valid as long as the line is.

@@ -104,12 +104,18 @@ std::string CheckStartForm(const std::string& name, const std::string& line,
     old.erase(before.at, 5);
     if (raised.at != before.at || rest != old)
       Fail(line, after, "the field is raised in its place and nothing else changes");
-  } else if (rest != line) {
-    // The name alone gains blanks up to where the field goes; any other line only the field.
-    bool name_alone = line.find(' ') == std::string::npos;
-    if (!name_alone || rest.compare(0, line.size(), line) != 0 ||
-        rest.find_first_not_of(' ', line.size()) != std::string::npos)
-      Fail(line, after, "a new field is inserted and nothing else changes");
+  } else {
+    // A tab that ends the name becomes a blank where the first field goes in.
+    std::string kept = line;
+    const std::size_t gap = kept.find_first_of(" \t");
+    if (gap != std::string::npos && gap >= name.size() && kept[gap] == '\t') kept[gap] = ' ';
+    if (rest != kept) {
+      // The name alone gains blanks up to where the field goes; any other line only the field.
+      bool name_alone = kept.find(' ') == std::string::npos;
+      if (!name_alone || rest.compare(0, kept.size(), kept) != 0 ||
+          rest.find_first_not_of(' ', kept.size()) != std::string::npos)
+        Fail(line, after, "a new field is inserted and nothing else changes");
+    }
   }
   return after;
 }

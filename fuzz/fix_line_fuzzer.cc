@@ -37,12 +37,22 @@ void CheckEntry(const std::string& line, std::string_view pair) {
   // it, since text that followed a field directly closes up on what stood before the field.
   std::string text = line;
   const EndFormReading carried = READENDFORM(text);
+  // A tab that ends the name is read as the blank it stands for.
+  if (const std::size_t gap = text.find_first_of(" \t");
+      gap != std::string::npos && gap > 0 && text[gap] == '\t')
+    text[gap] = ' ';
   const std::string_view word = std::string_view(text).substr(0, text.find(' '));
   const std::string_view description =
       WithoutBlanksAround(std::string_view(text).substr(word.size()));
 
   std::string fixed = line;
-  tikflip::FIXLINE(fixed, pair);
+  const bool converted = tikflip::FIXLINE(fixed, pair);
+  // An entry already in the start form (a second conversion) is written back as it was.
+  if (HoldsStartForm(line, pair)) {
+    if (converted || fixed != line) Fail(line, fixed, "an entry in the start form is kept");
+    return;
+  }
+  if (!converted) Fail(line, fixed, "an entry without a start form is converted");
   if (fixed.compare(0, word.size(), word) != 0) Fail(line, fixed, "the entry keeps its first word");
 
   // The field TIKLOG finds: the first opening character after the name.
