@@ -211,8 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ReadAndCompare(disk, "MAX.LOG", r, ExpectedLines(bytes, std::string::npos, r.read_first));
     } catch (const IoErrorStop& stop) {
       Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the reading");
-      Require(stop.at.segment == kRead.segment && stop.at.offset == kRead.offset,
-              "a failing read stops at the reader's own address");
+      Require(stop.at == kRead, "a failing read stops at the reader's own address");
     }
   }
 

@@ -172,10 +172,8 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
     backed_up = RewriteList(files_, job, kRewriteSites);
   } catch (const IoErrorStop& stop) {
     // Stopped after the new list took its name: the summary counts it as raised.
-    const bool replaced = (stop.at.segment == kRewriteSites.sync_directory.segment &&
-                           stop.at.offset == kRewriteSites.sync_directory.offset) ||
-                          (stop.at.segment == kRewriteSites.close_old.segment &&
-                           stop.at.offset == kRewriteSites.close_old.offset);
+    const bool replaced =
+        stop.at == kRewriteSites.sync_directory || stop.at == kRewriteSites.close_old;
     if (replaced) tally_replaced();
     throw;
   }

@@ -33,6 +33,7 @@ enum DosCode : int {
 struct CodeAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
+  bool operator==(const CodeAddress&) const = default;
 };
 
 // What a failed file operation was, for the sysop. It travels with the code of the failure in
