@@ -176,6 +176,8 @@ void FakeDosFiles::Load(const Image& image) {
   pending_.clear();
   handles_.clear();
   locks_.clear();
+  own_notes_.clear();
+  holders_.clear();
   directories_ = image.directories;
   for (const auto& [name, content] : image.files) {
     AddFile(name, content, image.read_only.count(name));
@@ -441,10 +443,130 @@ DiskEntry FakeDosFiles::Look(const std::string& name) {
   if (found != files_.end()) {
     entry.kind = DiskEntry::kFile;
     entry.read_only = found->second->read_only;
+    entry.device = 1;
+    entry.inode = found->second->inode;
   } else if (directories_.count(normal)) {
     entry.kind = DiskEntry::kDirectory;
   }
   return entry;
+}
+
+void FakeDosFiles::HoldForWriting(const std::string& name, int looks, std::function<void()> writes,
+                                  long pid) {
+  holders_.push_back({files_.at(Normal(name)), looks, std::move(writes), pid});
+}
+
+std::vector<std::string> FakeDosFiles::Notes() const {
+  std::vector<std::string> notes;
+  for (const auto& [name, file] : files_)
+    if (name.find("-READ.TIK-") != std::string::npos) notes.push_back(name);
+  return notes;
+}
+
+unsigned long long FakeDosFiles::ReadBound(FileHandle file) {
+  auto found = handles_.find(file);
+  return found == handles_.end() ? 0 : found->second.size_at_open;
+}
+
+DosResult<unsigned long long> FakeDosFiles::SizeNow(FileHandle file) {
+  if (on_step_) on_step_("size");
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return {0, kFileNotOpen};
+  return {found->second.file->content.size(), kOk};
+}
+
+DosResult<std::size_t> FakeDosFiles::ReadAt(FileHandle file, unsigned long long offset,
+                                            char* buffer, std::size_t size) {
+  if (on_step_) on_step_("read at");
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return {0, kFileNotOpen};
+  const std::string& content = found->second.file->content;
+  if (offset >= content.size()) return {0, kOk};
+  const std::size_t n = std::min<std::size_t>(size, content.size() - offset);
+  content.copy(buffer, n, offset);
+  return {n, kOk};
+}
+
+DosStatus FakeDosFiles::Append(FileHandle file, const char* data, std::size_t size) {
+  if (on_step_) on_step_("append");
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return kFileNotOpen;
+  found->second.file->content.append(data, size);
+  return kOk;
+}
+
+DosResult<FileHandle> FakeDosFiles::OpenAppend(const std::string& name) {
+  if (on_step_) on_step_("open to append");
+  auto found = files_.find(Normal(name));
+  if (found == files_.end()) return {-1, kFileNotFound};
+  handles_[next_handle_] = Handle{found->second, 0, 0, false};
+  return {next_handle_++, kOk};
+}
+
+HoldEnd FakeDosFiles::WaitForWriters(FileHandle file, const std::string&) {
+  if (on_step_) on_step_("holders");
+  ++holder_looks_;
+  auto found = handles_.find(file);
+  if (found == handles_.end()) return HoldEnd::kFree;
+  for (;;) {
+    auto holder = std::find_if(holders_.begin(), holders_.end(), [&](const Holder& h) {
+      return h.file == found->second.file && h.looks != 0;
+    });
+    if (holder == holders_.end()) return HoldEnd::kFree;
+    ++hold_waits_;
+    // The holder writes while the run waits; one held for good outlasts the bound.
+    if (holder->writes) holder->writes();
+    if (holder->looks < 0 || hold_wait_seconds_ == 0) return HoldEnd::kStillHeld;
+    --holder->looks;
+  }
+}
+
+DosResult<std::string> FakeDosFiles::NoteRead(const std::string& list, unsigned long long bytes) {
+  if (on_step_) on_step_("note");
+  const std::string normal = Normal(list);
+  const std::string dir = DirectoryOf(normal);
+  const std::size_t cut = normal.find_last_of("\\:");
+  const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
+  std::string name = Normal(TemporaryName(leaf + "-read", 1, bytes));
+  if (!dir.empty()) name = dir + (dir.back() == '\\' || dir.back() == ':' ? "" : "\\") + name;
+  if (files_.count(name)) return {"", kAccessDenied};
+  SetEntry(name, NewFile());
+  own_notes_.insert(name);
+  return {name, kOk};
+}
+
+DosStatus FakeDosFiles::RenoteRead(std::string& note, unsigned long long bytes) {
+  if (on_step_) on_step_("note");
+  auto found = files_.find(note);
+  if (found == files_.end()) return kFileNotFound;
+  std::string renamed = note.substr(0, note.size() - 16);
+  renamed += Normal(TemporaryName("x", 1, bytes).substr(TemporaryName("x", 1, bytes).size() - 16));
+  std::shared_ptr<File> file = found->second;
+  SetEntry(renamed, file);
+  SetEntry(note, nullptr);
+  own_notes_.erase(note);
+  own_notes_.insert(renamed);
+  note = renamed;
+  return kOk;
+}
+
+DosStatus FakeDosFiles::DropNote(const std::string& note) {
+  if (on_step_) on_step_("drop note");
+  if (files_.count(note) == 0) return kFileNotFound;
+  SetEntry(note, nullptr);
+  own_notes_.erase(note);
+  return kOk;
+}
+
+std::vector<ReadNote> FakeDosFiles::LeftNotes(const std::string& list) {
+  std::vector<ReadNote> notes;
+  const std::string prefix = Normal(list);
+  const std::string dir = DirectoryOf(prefix);
+  for (const std::string& name : Notes()) {
+    if (own_notes_.count(name) || DirectoryOf(name) != dir) continue;
+    notes.push_back({name, std::stoull(name.substr(name.size() - 16), nullptr, 16)});
+  }
+  return notes;
 }
 
 }  // namespace tik::testing

@@ -110,6 +110,25 @@ class FakeDosFiles : public DosFiles {
   // Empty: as many as asked for.
   void SetReadSizes(std::vector<std::size_t> sizes) { read_sizes_ = std::move(sizes); }
 
+  // ---- A board appending to a list during a run ----
+
+  // Called at each of the steps below that the board could slip an append in front of, named
+  // "size", "read at", "append", "open to append", "holders", "note" and "drop note" (the
+  // other operations have `set_before_operation`). Not counted among the operations.
+  void set_on_step(std::function<void(const std::string& step)> hook) {
+    on_step_ = std::move(hook);
+  }
+  // The file `name` is held open for writing by process `pid` (a board): for the next `looks`
+  // waits for its writers, after each of which `writes` runs (the holder writing, then letting
+  // go), or for good with `looks` < 0. A reader is not modelled: it is never waited for.
+  void HoldForWriting(const std::string& name, int looks, std::function<void()> writes = {},
+                      long pid = 4242);
+  // How many waits for writers found the file held, and how many looks at holders were made.
+  int hold_waits() const { return hold_waits_; }
+  int holder_looks() const { return holder_looks_; }
+  // The notes of rewrites beside lists now: their names.
+  std::vector<std::string> Notes() const;
+
   // ---- Power cuts ----
 
   // What the disk holds after a power cut: directories, files with their bytes, and which
@@ -157,6 +176,19 @@ class FakeDosFiles : public DosFiles {
   DosStatus Link(const std::string& from, const std::string& to) override;
   // Not an operation a run makes on the disk: neither counted nor failed.
   DiskEntry Look(const std::string& name) override;
+  // Neither counted nor failed; each calls the step hook (`set_on_step`).
+  unsigned long long ReadBound(FileHandle file) override;
+  DosResult<unsigned long long> SizeNow(FileHandle file) override;
+  DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                                std::size_t size) override;
+  DosStatus Append(FileHandle file, const char* data, std::size_t size) override;
+  DosResult<FileHandle> OpenAppend(const std::string& name) override;
+  HoldEnd WaitForWriters(FileHandle file, const std::string& name) override;
+  void SetHoldWait(int seconds) override { hold_wait_seconds_ = seconds; }
+  DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) override;
+  DosStatus RenoteRead(std::string& note, unsigned long long bytes) override;
+  DosStatus DropNote(const std::string& note) override;
+  std::vector<ReadNote> LeftNotes(const std::string& list) override;
 
   static std::string Normal(const std::string& name);
   static std::string DirectoryOf(const std::string& normal);
@@ -214,6 +246,18 @@ class FakeDosFiles : public DosFiles {
   std::vector<Image> images_;
   std::function<void()> before_operation_;
   std::function<void()> on_wait_;
+  std::function<void(const std::string&)> on_step_;
+  struct Holder {
+    std::shared_ptr<File> file;
+    int looks = 0;
+    std::function<void()> writes;
+    long pid = 0;
+  };
+  std::vector<Holder> holders_;
+  int hold_waits_ = 0;
+  int holder_looks_ = 0;
+  int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
+  std::set<std::string> own_notes_;  // notes this run made, since the last `Load`
 };
 
 }  // namespace tik::testing

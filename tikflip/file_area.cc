@@ -54,12 +54,17 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
     console.WriteLine(Join(Join("Directory path ", path), " does not exist"));
     return AreaOutcome::kMissing;
   }
+  // Before FILES.BAK goes: what a board appended to the list during a run cut short after its
+  // rename is still there.
+  CarryOverLeftAppends(files, list_name, backup_name, kRewriteSites, diagnostics);
   if (files.Exists(backup_name)) CheckIo(files.Erase(backup_name), kBackupErase);
 
   ListRewrite job;
   job.list_name = list_name;
   job.backup_name = backup_name;
   job.keep_backup = true;
+  // An entry the board appends meanwhile is converted like the others.
+  job.fix_carried = true;
   job.announce = [&] { console.WriteLine(Join("       Converting ", list_name)); };
   long left = 0;
   job.fix = [&](std::string& input_line) {

@@ -53,6 +53,9 @@ constexpr const char* kOptions[] = {
     "                list that would change, old and new; nothing on the disk changes",
     "    --wait=S    wait S seconds at most for another run's hold on a directory",
     "                (600; 0: not at all); an area not had is passed over",
+    "    --hold-wait=S  wait S seconds at most for a board that holds a list open for",
+    "                writing, before and after the list is rewritten; what it appends",
+    "                meanwhile is carried into the new list (5; 0: not at all)",
     "",
     "Drive X: is the directory in TIK_DRIVE_X (TIK_DRIVE_C=/srv/bbs/c); the areas of",
     "AREAS.CTL reach no other drive. Mistakes in the setup and a summary of the run",
@@ -71,6 +74,8 @@ const ProgramTexts& Texts() {
       kUsageLines,
       kOptions,
       std::string("tikflip ") + kVersion + " (" + kVersionDate + ")",
+      /*dry_run=*/true,
+      /*hold_wait=*/true,
   };
   return texts;
 }

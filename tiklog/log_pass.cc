@@ -117,6 +117,9 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   DirectoryLock lock(files_, waits_, backup_name, path);
   if (lock.error() != kOk)
     return DirectoryUnusable(lock.error(), lock.failure(), path, backup_name);
+  // Before the test file below empties FILES.BAK: what a board appended to a list during a run
+  // cut short after its rename is still there.
+  CarryOverLeftAppends(files_, list_name, backup_name, kRewriteSites, diagnostics_);
   // An empty FILES.BAK, created and erased, proves the directory can take the new list.
   DosResult<FileHandle> test = files_.Create(backup_name);
   if (!test.ok()) return DirectoryUnusable(test.error, test.failure, path, backup_name);

@@ -114,6 +114,9 @@ constexpr const char* kOptions[] = {
     "    --recount   count the log from its start again, forgetting what is pending",
     "    --wait=S    wait S seconds at most for another run's hold on a directory or",
     "                on the log's state (600; 0: not at all)",
+    "    --hold-wait=S  wait S seconds at most for a board that holds a list open for",
+    "                writing, before and after the list is rewritten; what it appends",
+    "                meanwhile is carried into the new list (5; 0: not at all)",
     "",
     "The state beside the log makes each download count once: a rerun goes on after",
     "the last line handled, a rotated log is finished first, a last line without its",
@@ -136,6 +139,8 @@ const ProgramTexts& Texts() {
       kUsageLines,
       kOptions,
       std::string("tiklog ") + kVersion + " (" + kVersionDate + ")",
+      /*dry_run=*/true,
+      /*hold_wait=*/true,
   };
   return texts;
 }

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/dos/dos_error.h"
 
@@ -50,6 +51,22 @@ struct TemporaryFile {
   FileHandle file = -1;
   std::string name;
 };
+
+// How a wait for the other writers of a file ended (`DosFiles::WaitForWriters`).
+enum class HoldEnd {
+  kFree,       // nobody else holds it open for writing (or nobody can be seen doing so)
+  kStillHeld,  // someone still did when the wait's bound passed (told on standard error)
+  kStopped,    // a stop was asked for during the wait
+};
+
+// A note a rewrite leaves beside a list: how many bytes of the old list it had read and taken
+// into the new one (see `DosFiles::NoteRead`).
+struct ReadNote {
+  std::string name;  // for `RenoteRead` and `DropNote` only
+  unsigned long long bytes = 0;
+};
+
+inline constexpr int kDefaultHoldWaitSeconds = 5;
 
 class DosFiles {
  public:
@@ -153,6 +170,58 @@ class DosFiles {
   // never replaced), and with 1 where the file system keeps no hard links (a FAT partition shared
   // with a DOS machine) or does not allow this one.
   virtual DosStatus Link(const std::string& from, const std::string& to) = 0;
+
+  // ---- Beyond DOS: a board that appends to a list while a run rewrites it --------------------
+  //
+  // The board opens FILES.BBS, appends a line and closes it, taking no lock. What it appends to
+  // the old list while the new one is written is carried over into the new list (list_rewrite.h)
+  // with these.
+
+  // Whether appends are looked for at all: a dry run leaves them to the real run.
+  virtual bool CarriesAppends() const { return true; }
+
+  // How far `Read` reads the file `file` opened with `OpenRead`: the size it had then.
+  virtual unsigned long long ReadBound(FileHandle file) = 0;
+
+  // The size the open `file` has now, grown since it was opened or not.
+  virtual DosResult<unsigned long long> SizeNow(FileHandle file) = 0;
+
+  // Reads up to `size` bytes of the open `file` from byte `offset` on, past the size it had when
+  // it was opened; 0 at its end.
+  virtual DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                                        std::size_t size) = 0;
+
+  // Writes all `size` bytes at the end `file` has at that moment, after whatever another process
+  // appended to it since (and so does every later write to `file`). Fails as `Write` does.
+  virtual DosStatus Append(FileHandle file, const char* data, std::size_t size) = 0;
+
+  // Opens the existing file `name` for appending with `Append`. Fails as `OpenRead` does.
+  virtual DosResult<FileHandle> OpenAppend(const std::string& name) = 0;
+
+  // Waits until no other process holds the open `file` (the list `name`) open for writing or
+  // mapped shared and writable, at most the hold wait (`SetHoldWait`); a reader is no reason to
+  // wait. A stop asked for ends the wait. When the bound passes, standard error names the
+  // writers still holding it. A process the run cannot see is not waited for.
+  virtual HoldEnd WaitForWriters(FileHandle file, const std::string& name) = 0;
+
+  // How long `WaitForWriters` waits at most, in seconds; 0 not at all (it only looks).
+  virtual void SetHoldWait(int /*seconds*/) {}
+
+  // Leaves beside the list `list` a note that a rewrite read and took `bytes` of its old list,
+  // so that a later run can carry over from FILES.BAK what a board appended beyond them if this
+  // run ends between the rename and the end of its carry-over. The note goes on the disk with
+  // the next sync in that directory's file system, before the rename. Returns its name.
+  virtual DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) = 0;
+
+  // Replaces the note `note` with one telling `bytes`, in one step; `note` becomes its name.
+  virtual DosStatus RenoteRead(std::string& note, unsigned long long bytes) = 0;
+
+  // Removes a note of this run, or one `LeftNotes` found.
+  virtual DosStatus DropNote(const std::string& note) = 0;
+
+  // The notes that other runs, cut short, left beside the list `list`. Called under the lock of
+  // its directory; once a run has asked for a directory, nothing more is found there.
+  virtual std::vector<ReadNote> LeftNotes(const std::string& list) = 0;
 };
 
 }  // namespace tik

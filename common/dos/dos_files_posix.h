@@ -21,6 +21,11 @@
 // its data, and its extended attributes (ACLs among them) and permission bits, without the
 // set-id bits, after its data and before it takes the file's name.
 //
+// A rewrite's note of how much of the old list it read is an empty file beside the list whose
+// temporary name (temporary_name.h) tells it: the leaf is the list's host name with "-read"
+// after it, and the 16 digits are the count of bytes. Only a run holding the directory's lock
+// makes, reads and removes one.
+//
 // The lookup, the listings and what the run learned of them are kept by `HostNames`
 // (host_names.h); this class does the operations.
 #pragma once
@@ -72,6 +77,18 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   void TakeAsTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
+  unsigned long long ReadBound(FileHandle file) override;
+  DosResult<unsigned long long> SizeNow(FileHandle file) override;
+  DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,
+                                std::size_t size) override;
+  DosStatus Append(FileHandle file, const char* data, std::size_t size) override;
+  DosResult<FileHandle> OpenAppend(const std::string& name) override;
+  HoldEnd WaitForWriters(FileHandle file, const std::string& name) override;
+  void SetHoldWait(int seconds) override { hold_wait_seconds_ = seconds; }
+  DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) override;
+  DosStatus RenoteRead(std::string& note, unsigned long long bytes) override;
+  DosStatus DropNote(const std::string& note) override;
+  std::vector<ReadNote> LeftNotes(const std::string& list) override;
 
   // How many directory listings this run has read; for benchmarks and tests of the lookup.
   int listings_read() const;
@@ -98,6 +115,8 @@ class PosixDosFiles : public DosFiles {
   // For naming the file of a failed read or write, and bounding the reads.
   std::unordered_map<FileHandle, OpenFile> open_;
   std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files
+  int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
+  std::unordered_set<std::string> noted_dirs_;  // directories whose left notes were looked for
 };
 
 }  // namespace tik

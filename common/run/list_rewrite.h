@@ -4,12 +4,34 @@
 // The new list is written under a temporary name beside the old one and put on the disk; the
 // old list gets its second name FILES.BAK; then the new list is renamed over the old one, which
 // is the moment of change. The caller holds the directory's lock (directory_lock.h) throughout.
+//
+// The board takes no lock: it opens FILES.BBS, appends an upload's line and closes it, whenever
+// a caller uploads. What it appends to the old list while the new one is made is carried over
+// to the end of the new list, once and whole, so that no upload line is lost:
+//   - before the first read, a board that has the list open for writing is waited for (at most
+//     the hold wait, see `DosFiles::WaitForWriters`), so that its half-written line is not taken
+//     for the list's last line;
+//   - bytes that arrived beyond what was read are copied in before the new list is synced;
+//   - after the rename, once no other process holds the old list open for writing (or the wait's
+//     bound has passed), the bytes that arrived since are copied in, and the look is made again
+//     until the old list is still and unheld. The carried bytes are on the disk before the old
+//     list is let go.
+// Whole lines the board appended keep their order after the lines already there; a line it has
+// not ended yet is carried as it stands, without a line end, so that the board's next write to
+// the new list ends it. A last line without a line end that the board goes on writing during the
+// rewrite is held back and carried with the rest of it.
+//
+// A machine that stops between the rename and the end of the carry-over leaves the board's
+// last bytes only in the old list, FILES.BAK: a note beside the list (`DosFiles::NoteRead`)
+// tells how much of it the new list holds, and the next run in that directory carries over the
+// rest first (`CarryOverLeftAppends`).
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "common/dos/diagnostics.h"
 #include "common/dos/dos_files.h"
 #include "common/dos/text_file.h"
 
@@ -57,6 +79,11 @@ struct ListRewrite {
   // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
   // null, the rewrite makes its own.
   TextBuffers* buffers = nullptr;
+  // Whether whole lines the board appended during the rewrite go through `fix` (and
+  // `may_change`) like the others, or are carried as the board wrote them.
+  bool fix_carried = false;
+  // Set by the rewrite: how many bytes the board appended during it were carried over.
+  unsigned long long carried = 0;
   // Set by the rewrite: how many bytes, from a Ctrl-Z on, were kept after the last line (0 when
   // none were, or only line ends, blanks and Ctrl-Zs followed it, which are dropped).
   std::size_t kept_tail = 0;
@@ -74,6 +101,14 @@ struct ListRewrite {
 // opened, a full disk, out of memory: error stop 203), the new list and FILES.BAK are removed
 // and the old list stands as it was; then the `IoErrorStop` goes on to the top of the program.
 bool RewriteList(DosFiles& files, ListRewrite& job, const RewriteSites& sites);
+
+// Before anything else in the directory of `list_name` (under its lock): when a run stopped
+// between the rename of a new list and the end of its carry-over, carries to the end of the list
+// the bytes of FILES.BAK (`backup_name`) beyond what that run's note says the new list holds, and
+// removes the note; tells standard error what was carried. Nothing when no note is left there.
+void CarryOverLeftAppends(DosFiles& files, const std::string& list_name,
+                          const std::string& backup_name, const RewriteSites& sites,
+                          Diagnostics& diagnostics);
 
 // The standard-error line telling that `bytes` from a Ctrl-Z on were kept at the end of `list`.
 std::string KeptTail(const std::string& list, std::size_t bytes);

@@ -78,6 +78,10 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
     } else if (param.rfind("--wait=", 0) == 0 && param.size() > 7 && param.size() <= 13 &&
                param.find_first_not_of("0123456789", 7) == std::string::npos) {
       wait_seconds_ = std::stoi(param.substr(7));
+    } else if (texts_.hold_wait && param.rfind("--hold-wait=", 0) == 0 && param.size() > 12 &&
+               param.size() <= 18 &&
+               param.find_first_not_of("0123456789", 12) == std::string::npos) {
+      hold_wait_seconds_ = std::stoi(param.substr(12));
     } else {
       unknown_.push_back(std::move(param));
     }
@@ -85,6 +89,7 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
   // A program with nothing to rehearse knows no --dry-run.
   if (dry_run && !texts_.dry_run) unknown_.push_back("--dry-run");
   if (dry_run && texts_.dry_run) overlay_ = std::make_unique<DryRunFiles>(files_);
+  files_.SetHoldWait(hold_wait_seconds_);
 }
 
 ProgramRun::~ProgramRun() = default;

@@ -51,6 +51,9 @@ struct ProgramTexts {
   std::span<const char* const> options;  // what --help shows after the usage text
   std::string version;  // "tiklog 4.40 (15 September 1990)"; --version adds the package's
   bool dry_run = true;  // whether --dry-run is an option of the program
+  // Whether --hold-wait is an option of the program (one that rewrites lists the board appends
+  // to).
+  bool hold_wait = false;
 };
 
 // What a program's start-up made of its command line: the settings, and the main input opened.
@@ -87,6 +90,11 @@ class ProgramRun {
   // state) is waited for; 0 not at all.
   int wait_seconds() const { return wait_seconds_; }
 
+  // --hold-wait=SECONDS: how long a board that holds a list open for writing is waited for
+  // before and after the list is rewritten (`DosFiles::WaitForWriters`); 0 not at all. Given to
+  // the disk by the frame.
+  int hold_wait_seconds() const { return hold_wait_seconds_; }
+
   // The disk the work is to use: for --dry-run a copy of it in memory, else the disk itself.
   DosFiles& disk();
 
@@ -112,6 +120,7 @@ class ProgramRun {
   bool help_ = false;
   bool version_ = false;
   int wait_seconds_ = kDefaultWaitSeconds;
+  int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
   std::vector<std::string> unknown_;  // options of no meaning here, in order
   DosFiles& files_;
   std::unique_ptr<DryRunFiles> overlay_;  // for --dry-run

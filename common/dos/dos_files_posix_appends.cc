@@ -1,0 +1,170 @@
+// The POSIX disk's services for a board that appends to a list while a run rewrites it: the
+// size and bytes beyond what the run read, appending after whatever the board appended, the wait
+// for the board's writers, and the notes a rewrite leaves until its carry-over is done.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "common/dos/dos_files_posix.h"
+#include "common/dos/file_holders.h"
+#include "common/dos/host_names.h"
+#include "common/dos/stop_request.h"
+#include "common/dos/temporary_name.h"
+#include "common/text/toolkit.h"
+
+namespace tik {
+
+namespace {
+
+constexpr std::string_view kNoteMark = "-read";
+
+DosStatus Failed(const char* operation, const std::string& name, const Resolved& r, int code,
+                 std::string reason) {
+  IoFailure failure{operation, name};
+  if (!r.dir.empty()) failure.host_path = r.path();
+  failure.reason = std::move(reason);
+  return {code, std::move(failure)};
+}
+
+DosStatus NoteFailed(const char* operation, const std::string& name, const std::string& path,
+                     int err) {
+  IoFailure failure{operation, name};
+  failure.host_path = path;
+  failure.reason = std::strerror(err);
+  return {DosCodeFromErrno(err, kAccessDenied), std::move(failure)};
+}
+
+// The directory and leaf of the host path `path`.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const std::size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return {".", path};
+  return {path.substr(0, cut == 0 ? 1 : cut), path.substr(cut + 1)};
+}
+
+}  // namespace
+
+unsigned long long PosixDosFiles::ReadBound(FileHandle file) {
+  auto opened = open_.find(file);
+  return opened != open_.end() && opened->second.bounded ? opened->second.size : 0;
+}
+
+DosResult<unsigned long long> PosixDosFiles::SizeNow(FileHandle file) {
+  struct stat st;
+  if (::fstat(file, &st) != 0)
+    return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
+  return {static_cast<unsigned long long>(st.st_size), kOk};
+}
+
+DosResult<std::size_t> PosixDosFiles::ReadAt(FileHandle file, unsigned long long offset,
+                                             char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::pread(file, buffer, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
+    return {static_cast<std::size_t>(n), kOk};
+  }
+}
+
+DosStatus PosixDosFiles::Append(FileHandle file, const char* data, std::size_t size) {
+  // Each write then lands at the end the file has at that moment: never over a line the board
+  // appended since the last one.
+  const int flags = ::fcntl(file, F_GETFL);
+  if (flags >= 0 && (flags & O_APPEND) == 0) (void)::fcntl(file, F_SETFL, flags | O_APPEND);
+  return Write(file, data, size);
+}
+
+DosResult<FileHandle> PosixDosFiles::OpenAppend(const std::string& name) {
+  Resolved r = names_->Resolve(name);
+  if (r.error != kOk) return {-1, Failed("open", name, r, r.error, r.reason)};
+  if (!r.exists || !S_ISREG(r.st.st_mode))
+    return {-1, Failed("open", name, r, kFileNotFound, std::strerror(ENOENT))};
+  const int fd = ::open(r.path().c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    return {-1, Failed("open", name, r, DosCodeFromErrno(err, kAccessDenied), std::strerror(err))};
+  }
+  open_[fd] = OpenFile{name, r.path()};
+  return {fd, kOk};
+}
+
+HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point bound = Clock::now() + std::chrono::seconds(hold_wait_seconds_);
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    const std::vector<FileWriter> writers = WritersOf(file);
+    if (writers.empty()) return HoldEnd::kFree;
+    if (BreakRequested()) return HoldEnd::kStopped;
+    if (Clock::now() >= bound) {
+      diagnostics_.Line(name + ": still open for writing by " + NameWriters(writers) + " after " +
+                        std::to_string(hold_wait_seconds_) +
+                        " seconds (--hold-wait): what it wrote so far is in the list");
+      return HoldEnd::kStillHeld;
+    }
+    // Short at first, as a board holds a list for one line; a signal cuts the pause short, and
+    // the stop it asks for is seen at once.
+    const timespec step{0, std::chrono::nanoseconds(pause).count()};
+    if (::nanosleep(&step, nullptr) != 0 && BreakRequested()) return HoldEnd::kStopped;
+    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+  }
+}
+
+DosResult<std::string> PosixDosFiles::NoteRead(const std::string& list, unsigned long long bytes) {
+  Resolved r = names_->Resolve(list);
+  if (r.error != kOk) return {"", Failed("note the read of", list, r, r.error, r.reason)};
+  const std::string path =
+      HostPath(r.dir, TemporaryName(r.leaf + std::string(kNoteMark),
+                                    static_cast<unsigned long>(::getpid()), bytes));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return {"", NoteFailed("note the read of", list, path, errno)};
+  ::close(fd);
+  return {path, kOk};
+}
+
+DosStatus PosixDosFiles::RenoteRead(std::string& note, unsigned long long bytes) {
+  const auto [dir, leaf] = SplitPath(note);
+  const std::optional<TemporaryParts> parts = ParseTemporaryName(leaf);
+  if (!parts) return NoteFailed("renote", note, note, ENOENT);
+  const std::string renamed = HostPath(dir, TemporaryName(parts->leaf, parts->run, bytes));
+  if (::rename(note.c_str(), renamed.c_str()) != 0) return NoteFailed("renote", note, note, errno);
+  note = renamed;
+  return kOk;
+}
+
+DosStatus PosixDosFiles::DropNote(const std::string& note) {
+  if (::unlink(note.c_str()) != 0 && errno != ENOENT)
+    return NoteFailed("remove", note, note, errno);
+  return kOk;
+}
+
+std::vector<ReadNote> PosixDosFiles::LeftNotes(const std::string& list) {
+  std::vector<ReadNote> notes;
+  Resolved r = names_->Resolve(list);
+  if (r.error != kOk || r.leaf.empty()) return notes;
+  // Notes are left only by runs cut short, and found in the listing made when this run first
+  // took the directory's lock: one look per directory and run.
+  if (!noted_dirs_.insert(r.dir).second) return notes;
+  const std::string want = UPPER(r.leaf + std::string(kNoteMark));
+  const unsigned long self = static_cast<unsigned long>(::getpid());
+  for (const std::string& name : names_->Listed(r.dir)) {
+    const std::optional<TemporaryParts> parts = ParseTemporaryName(name);
+    if (!parts || parts->run == self || UPPER(parts->leaf) != want) continue;
+    const std::string path = HostPath(r.dir, name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
+    // The 16 digits are the count of bytes.
+    notes.push_back({path, std::strtoull(name.c_str() + name.size() - 16, nullptr, 16)});
+  }
+  return notes;
+}
+
+}  // namespace tik
