@@ -79,7 +79,35 @@ DosStatus PosixDosFiles::Append(FileHandle file, const char* data, std::size_t s
   // appended since the last one.
   const int flags = ::fcntl(file, F_GETFL);
   if (flags >= 0 && (flags & O_APPEND) == 0) (void)::fcntl(file, F_SETFL, flags | O_APPEND);
-  return Write(file, data, size);
+  // Nor inside one: while this run holds the write lease, the board's next open waits, and a
+  // board that has the list open for writing now is waited for (at most the hold wait) until it
+  // lets go. A reader is no reason to wait.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point bound = Clock::now() + std::chrono::seconds(hold_wait_seconds_);
+  // The board holds a list for one line and opens it again soon for the next: the lease is
+  // asked for often, so as to come between the two; who holds the list is looked up now and then.
+  LeaseAnswer answer = TakeWriteLease(file);
+  if (answer == LeaseAnswer::kRefused) {
+    // A writer is waited for up to the bound; a reader (a pager, a file browser) is no reason
+    // to wait, and the lease is asked for only a little longer then: a writer that let go just
+    // before the look may be opening the list again for its next line.
+    struct stat st;
+    const bool writing =
+        ::fstat(file, &st) == 0 && !FindWriters(static_cast<unsigned long long>(st.st_dev),
+                                                static_cast<unsigned long long>(st.st_ino))
+                                        .empty();
+    const Clock::time_point limit =
+        writing ? bound : std::min(bound, Clock::now() + std::chrono::milliseconds(100));
+    const timespec step{0, 200 * 1000};
+    while (answer == LeaseAnswer::kRefused && !BreakRequested() && Clock::now() < limit) {
+      (void)::nanosleep(&step, nullptr);
+      answer = TakeWriteLease(file);
+    }
+  }
+  const bool leased = answer == LeaseAnswer::kNobody;
+  const DosStatus written = Write(file, data, size);
+  if (leased) ReleaseLease(file);
+  return written;
 }
 
 DosResult<FileHandle> PosixDosFiles::OpenAppend(const std::string& name) {
@@ -99,7 +127,7 @@ DosResult<FileHandle> PosixDosFiles::OpenAppend(const std::string& name) {
 HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point bound = Clock::now() + std::chrono::seconds(hold_wait_seconds_);
-  auto pause = std::chrono::milliseconds(5);
+  auto pause = std::chrono::milliseconds(1);
   for (;;) {
     const std::vector<FileWriter> writers = WritersOf(file);
     if (writers.empty()) return HoldEnd::kFree;
@@ -114,7 +142,7 @@ HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) 
     // the stop it asks for is seen at once.
     const timespec step{0, std::chrono::nanoseconds(pause).count()};
     if (::nanosleep(&step, nullptr) != 0 && BreakRequested()) return HoldEnd::kStopped;
-    pause = std::min(pause * 2, std::chrono::milliseconds(100));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
 }
 

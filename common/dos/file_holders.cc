@@ -102,9 +102,9 @@ bool MapsSharedWritable(int pid_fd, unsigned long long device, unsigned long lon
 
 }  // namespace
 
-LeaseAnswer AskWriteLease(int fd) {
+LeaseAnswer TakeWriteLease(int fd) {
   // An open by the board while the lease is held sends this signal; its default would end the
-  // run. The lease is let go at once, so the signal tells nothing worth hearing.
+  // run. The lease is let go soon, so the signal tells nothing worth hearing.
   static const bool ignored = [] {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -112,11 +112,18 @@ LeaseAnswer AskWriteLease(int fd) {
     return ::sigaction(SIGIO, &ignore, nullptr) == 0;
   }();
   (void)ignored;
-  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-    (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
-    return LeaseAnswer::kNobody;
-  }
+  if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) return LeaseAnswer::kNobody;
   return errno == EAGAIN || errno == EBUSY ? LeaseAnswer::kRefused : LeaseAnswer::kUnknown;
+}
+
+void ReleaseLease(int fd) {
+  (void)::fcntl(fd, F_SETLEASE, F_UNLCK);
+}
+
+LeaseAnswer AskWriteLease(int fd) {
+  const LeaseAnswer answer = TakeWriteLease(fd);
+  if (answer == LeaseAnswer::kNobody) ReleaseLease(fd);
+  return answer;
 }
 
 std::vector<FileWriter> FindWriters(unsigned long long device, unsigned long long inode) {

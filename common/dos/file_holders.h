@@ -26,6 +26,12 @@ enum class LeaseAnswer {
 // first call on.
 LeaseAnswer AskWriteLease(int fd);
 
+// Takes a write lease on `fd` and keeps it: until `ReleaseLease`, another process's open of the
+// file waits (at most the system's lease-break time). For a write that must not land inside a
+// line another process is writing. Answers as `AskWriteLease`.
+LeaseAnswer TakeWriteLease(int fd);
+void ReleaseLease(int fd);
+
 // A process that has a file open for writing, or mapped shared and writable.
 struct FileWriter {
   long pid = 0;
