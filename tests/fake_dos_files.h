@@ -128,6 +128,14 @@ class FakeDosFiles : public DosFiles {
   int holder_looks() const { return holder_looks_; }
   // The notes of rewrites beside lists now: their names.
   std::vector<std::string> Notes() const;
+  // The run ends, as a killed one does, and the next begins on this disk: nothing is open or
+  // locked, and the notes the run left are another run's.
+  void NextRun() {
+    handles_.clear();
+    locks_.clear();
+    own_notes_.clear();
+    holders_.clear();
+  }
 
   // ---- Power cuts ----
 
