@@ -128,9 +128,23 @@ HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) 
   using Clock = std::chrono::steady_clock;
   const Clock::time_point bound = Clock::now() + std::chrono::seconds(hold_wait_seconds_);
   auto pause = std::chrono::milliseconds(1);
+  // The lease is asked for at every look; the processes, which cost far more to look through,
+  // only when it is refused and then at most every half second (every tenth of a second where
+  // no lease can be had): between two such looks the writers last found are taken to hold on.
+  Clock::time_point next_scan = Clock::now();
+  std::vector<FileWriter> writers;
   for (;;) {
-    const std::vector<FileWriter> writers = WritersOf(file);
-    if (writers.empty()) return HoldEnd::kFree;
+    const LeaseAnswer answer = AskWriteLease(file);
+    if (answer == LeaseAnswer::kNobody) return HoldEnd::kFree;
+    if (Clock::now() >= next_scan) {
+      struct stat st;
+      if (::fstat(file, &st) != 0) return HoldEnd::kFree;
+      writers = FindWriters(static_cast<unsigned long long>(st.st_dev),
+                            static_cast<unsigned long long>(st.st_ino));
+      if (writers.empty()) return HoldEnd::kFree;
+      next_scan =
+          Clock::now() + std::chrono::milliseconds(answer == LeaseAnswer::kRefused ? 500 : 100);
+    }
     if (BreakRequested()) return HoldEnd::kStopped;
     if (Clock::now() >= bound) {
       diagnostics_.Line(name + ": still open for writing by " + NameWriters(writers) + " after " +
@@ -142,7 +156,7 @@ HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) 
     // the stop it asks for is seen at once.
     const timespec step{0, std::chrono::nanoseconds(pause).count()};
     if (::nanosleep(&step, nullptr) != 0 && BreakRequested()) return HoldEnd::kStopped;
-    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
   }
 }
 

@@ -16,12 +16,12 @@ namespace tik {
 
 namespace {
 
-// The whole of a small /proc file, or empty.
+// The whole of a /proc file, or empty; read in large pieces, as a process's maps can be long.
 std::string ReadSmall(int dir_fd, const char* name) {
   std::string text;
   const int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return text;
-  char block[4096];
+  static char block[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
@@ -57,7 +57,6 @@ bool HoldsOpenForWriting(int pid_fd, unsigned long long device, unsigned long lo
     return false;
   }
   bool writing = false;
-  const int info_dir = ::openat(pid_fd, "fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   while (const dirent* entry = ::readdir(d)) {
     if (!AllDigits(entry->d_name)) continue;
     struct stat st;
@@ -65,12 +64,13 @@ bool HoldsOpenForWriting(int pid_fd, unsigned long long device, unsigned long lo
     if (static_cast<unsigned long long>(st.st_dev) != device ||
         static_cast<unsigned long long>(st.st_ino) != inode)
       continue;
-    if (info_dir >= 0 && OpenForWriting(ReadSmall(info_dir, entry->d_name))) {
-      writing = true;
-      break;
-    }
+    // The open flags only of a descriptor that is the file: most processes have none.
+    const int info_dir = ::openat(pid_fd, "fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (info_dir < 0) continue;
+    writing = OpenForWriting(ReadSmall(info_dir, entry->d_name));
+    ::close(info_dir);
+    if (writing) break;
   }
-  if (info_dir >= 0) ::close(info_dir);
   ::closedir(d);
   return writing;
 }
