@@ -185,6 +185,7 @@ class FakeDosFiles : public DosFiles {
   // Not an operation a run makes on the disk: neither counted nor failed.
   DiskEntry Look(const std::string& name) override;
   // Neither counted nor failed; each calls the step hook (`set_on_step`).
+  bool CarriesAppends() const override { return true; }
   unsigned long long ReadBound(FileHandle file) override;
   DosResult<unsigned long long> SizeNow(FileHandle file) override;
   DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,

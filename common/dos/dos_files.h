@@ -177,32 +177,43 @@ class DosFiles {
   // the old list while the new one is written is carried over into the new list (list_rewrite.h)
   // with these.
 
-  // Whether appends are looked for at all: a dry run leaves them to the real run.
-  virtual bool CarriesAppends() const { return true; }
+  // Whether appends are looked for at all. The services below are needed only where they are;
+  // by default they are not (a dry run leaves the board's appends to the real run).
+  virtual bool CarriesAppends() const { return false; }
 
   // How far `Read` reads the file `file` opened with `OpenRead`: the size it had then.
-  virtual unsigned long long ReadBound(FileHandle file) = 0;
+  virtual unsigned long long ReadBound(FileHandle /*file*/) { return 0; }
 
   // The size the open `file` has now, grown since it was opened or not.
-  virtual DosResult<unsigned long long> SizeNow(FileHandle file) = 0;
+  virtual DosResult<unsigned long long> SizeNow(FileHandle /*file*/) {
+    return {0, kInvalidFunction};
+  }
 
   // Reads up to `size` bytes of the open `file` from byte `offset` on, past the size it had when
   // it was opened; 0 at its end.
-  virtual DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,
-                                        std::size_t size) = 0;
+  virtual DosResult<std::size_t> ReadAt(FileHandle /*file*/, unsigned long long /*offset*/,
+                                        char* /*buffer*/, std::size_t /*size*/) {
+    return {0, kInvalidFunction};
+  }
 
   // Writes all `size` bytes at the end `file` has at that moment, after whatever another process
   // appended to it since (and so does every later write to `file`). Fails as `Write` does.
-  virtual DosStatus Append(FileHandle file, const char* data, std::size_t size) = 0;
+  virtual DosStatus Append(FileHandle file, const char* data, std::size_t size) {
+    return Write(file, data, size);
+  }
 
   // Opens the existing file `name` for appending with `Append`. Fails as `OpenRead` does.
-  virtual DosResult<FileHandle> OpenAppend(const std::string& name) = 0;
+  virtual DosResult<FileHandle> OpenAppend(const std::string& /*name*/) {
+    return {-1, kInvalidFunction};
+  }
 
   // Waits until no other process holds the open `file` (the list `name`) open for writing or
   // mapped shared and writable, at most the hold wait (`SetHoldWait`); a reader is no reason to
   // wait. A stop asked for ends the wait. When the bound passes, standard error names the
   // writers still holding it. A process the run cannot see is not waited for.
-  virtual HoldEnd WaitForWriters(FileHandle file, const std::string& name) = 0;
+  virtual HoldEnd WaitForWriters(FileHandle /*file*/, const std::string& /*name*/) {
+    return HoldEnd::kFree;
+  }
 
   // How long `WaitForWriters` waits at most, in seconds; 0 not at all (it only looks).
   virtual void SetHoldWait(int /*seconds*/) {}
@@ -211,17 +222,20 @@ class DosFiles {
   // so that a later run can carry over from FILES.BAK what a board appended beyond them if this
   // run ends between the rename and the end of its carry-over. The note goes on the disk with
   // the next sync in that directory's file system, before the rename. Returns its name.
-  virtual DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) = 0;
+  virtual DosResult<std::string> NoteRead(const std::string& /*list*/,
+                                          unsigned long long /*bytes*/) {
+    return {"", kOk};
+  }
 
   // Replaces the note `note` with one telling `bytes`, in one step; `note` becomes its name.
-  virtual DosStatus RenoteRead(std::string& note, unsigned long long bytes) = 0;
+  virtual DosStatus RenoteRead(std::string& /*note*/, unsigned long long /*bytes*/) { return kOk; }
 
   // Removes a note of this run, or one `LeftNotes` found.
-  virtual DosStatus DropNote(const std::string& note) = 0;
+  virtual DosStatus DropNote(const std::string& /*note*/) { return kOk; }
 
   // The notes that other runs, cut short, left beside the list `list`. Called under the lock of
   // its directory; once a run has asked for a directory, nothing more is found there.
-  virtual std::vector<ReadNote> LeftNotes(const std::string& list) = 0;
+  virtual std::vector<ReadNote> LeftNotes(const std::string& /*list*/) { return {}; }
 };
 
 }  // namespace tik

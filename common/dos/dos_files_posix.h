@@ -77,6 +77,7 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   void TakeAsTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
+  bool CarriesAppends() const override { return true; }
   unsigned long long ReadBound(FileHandle file) override;
   DosResult<unsigned long long> SizeNow(FileHandle file) override;
   DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,

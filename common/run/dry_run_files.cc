@@ -168,45 +168,6 @@ DosStatus DryRunFiles::Write(FileHandle file, const char* data, std::size_t size
   return kOk;
 }
 
-unsigned long long DryRunFiles::ReadBound(FileHandle file) {
-  auto found = handles_.find(file);
-  if (found == handles_.end()) return 0;
-  if (found->second.disk >= 0) return disk_.ReadBound(found->second.disk);
-  return found->second.size_at_open;
-}
-
-DosResult<unsigned long long> DryRunFiles::SizeNow(FileHandle file) {
-  auto found = handles_.find(file);
-  if (found == handles_.end()) return {0, kFileNotOpen};
-  if (found->second.disk >= 0) return {ReadBound(file), kOk};
-  return {found->second.content->size(), kOk};
-}
-
-DosResult<std::size_t> DryRunFiles::ReadAt(FileHandle file, unsigned long long offset, char* buffer,
-                                           std::size_t size) {
-  auto found = handles_.find(file);
-  if (found == handles_.end()) return {0, kFileNotOpen};
-  if (found->second.disk >= 0) return disk_.ReadAt(found->second.disk, offset, buffer, size);
-  const std::string& content = *found->second.content;
-  if (offset >= content.size()) return {0, kOk};
-  const std::size_t n = std::min<std::size_t>(size, content.size() - offset);
-  content.copy(buffer, n, offset);
-  return {n, kOk};
-}
-
-DosStatus DryRunFiles::Append(FileHandle file, const char* data, std::size_t size) {
-  return Write(file, data, size);
-}
-
-DosResult<FileHandle> DryRunFiles::OpenAppend(const std::string& name) {
-  // Nothing is carried in a dry run: no list is opened to append to.
-  return {-1, Fail("open", name, Look(name), kAccessDenied, "a dry run appends to nothing")};
-}
-
-DosResult<std::string> DryRunFiles::NoteRead(const std::string&, unsigned long long) {
-  return {"", kOk};
-}
-
 DosStatus DryRunFiles::Sync(FileHandle file) {
   return handles_.count(file) ? kOk : kFileNotOpen;
 }

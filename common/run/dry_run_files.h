@@ -42,19 +42,7 @@ class DryRunFiles final : public DosFiles {
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
   // What the board appends meanwhile is the real run's to carry over: a dry run waits for no
-  // writer, takes no lease, carries nothing and leaves no note.
-  bool CarriesAppends() const override { return false; }
-  unsigned long long ReadBound(FileHandle file) override;
-  DosResult<unsigned long long> SizeNow(FileHandle file) override;
-  DosResult<std::size_t> ReadAt(FileHandle file, unsigned long long offset, char* buffer,
-                                std::size_t size) override;
-  DosStatus Append(FileHandle file, const char* data, std::size_t size) override;
-  DosResult<FileHandle> OpenAppend(const std::string& name) override;
-  HoldEnd WaitForWriters(FileHandle, const std::string&) override { return HoldEnd::kFree; }
-  DosResult<std::string> NoteRead(const std::string&, unsigned long long) override;
-  DosStatus RenoteRead(std::string&, unsigned long long) override { return kOk; }
-  DosStatus DropNote(const std::string&) override { return kOk; }
-  std::vector<ReadNote> LeftNotes(const std::string&) override { return {}; }
+  // writer, takes no lease, carries nothing and leaves no note (the disk's defaults).
 
   // Tells `diagnostics`, for every file the run would leave otherwise than it found it, what
   // would become of it: for a FILES.BBS, each changed line, old and new, with its number (lines
