@@ -200,8 +200,9 @@ struct ErrorCase {
   const char* what;
   std::vector<std::string> params;
   int exit_code;
-  const char* console_has;     // a line the console must hold
-  const char* diagnostic_has;  // text one diagnostic must hold, or ""
+  const char* console_has;          // a line the console must hold
+  const char* diagnostic_has;       // text one diagnostic must hold, or ""
+  const char* tik_today = nullptr;  // TIK_TODAY for the run, when set
 };
 
 TEST(TiktopRunTest, Errors) {
@@ -249,6 +250,38 @@ TEST(TiktopRunTest, Errors) {
        5,
        "Runtime error 005 at",
        "the backup list of area"},
+      {"/W0",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W0"},
+       6,
+       "   TIKTOP <pathname>",
+       "/W0: the period is /W1 to /W31 days"},
+      {"/W32",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W32"},
+       6,
+       "   TIKTOP <pathname>",
+       "/W32: the period"},
+      {"/W", {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W"}, 6, "   TIKTOP <pathname>", "/W: the period"},
+      {"/Wx",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/Wx"},
+       6,
+       "   TIKTOP <pathname>",
+       "/Wx: the period"},
+      {"--history= names nothing",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history="},
+       6,
+       "   TIKTOP <pathname>",
+       "--history=: no history file named"},
+      {"a bad TIK_TODAY",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7"},
+       6,
+       "   TIKTOP <pathname>",
+       "TIK_TODAY=17.12.2026: not a date: the form is YYYY-MM-DD",
+       "17.12.2026"},
+      {"history over a list",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history=C:\\MAX\\FILE\\UTIL\\FILES.BBS"},
+       5,
+       "Runtime error 005 at",
+       "write the history over"},
       // Nothing to rehearse: the lists are only read, and the bulletin is new each night.
       {"--dry-run",
        {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "--dry-run"},
@@ -261,7 +294,9 @@ TEST(TiktopRunTest, Errors) {
     FakeDosFiles files;
     MakeBoard(files);
     const auto before = files.Snapshot();
+    if (c.tik_today != nullptr) setenv("TIK_TODAY", c.tik_today, 1);
     const RunResult run = RunOn(files, c.params);
+    unsetenv("TIK_TODAY");
     EXPECT_EQ(run.exit_code, c.exit_code) << run.console;
     EXPECT_NE(run.console.find(c.console_has), std::string::npos) << run.console;
     if (*c.diagnostic_has != '\0') {

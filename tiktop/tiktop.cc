@@ -164,27 +164,30 @@ void BlankControlBytes(Bulletin& bulletin) {
   }
 }
 
-// Stops the run with 5 (access denied), nothing written, when the bulletin would take the place
-// of a file the run reads: AREAS.CTL, or the FILES.BBS or FILES.BAK of an area it names. The
-// same file is the same host path once looked up, or the same device and inode (a second name).
-void RefuseBulletinOverInput(const Settings& settings, const std::vector<Area>& areas,
-                             DosFiles& files) {
-  const DiskEntry bulletin = files.Look(settings.bulletin);
-  // A bulletin that leads nowhere fails when it is written, with its own error.
-  if (bulletin.error != kOk) return;
+// Stops the run with 5 (access denied), nothing written, when the file `output` (the bulletin,
+// the history) would take the place of a file the run reads: AREAS.CTL, the FILES.BBS or
+// FILES.BAK of an area it names, or the run's other output `other`. The same file is the same
+// host path once looked up, or the same device and inode (a second name).
+void RefuseOutputOverInput(const std::string& output, const std::string& what_output,
+                           const std::string& other, const std::string& what_other,
+                           const Settings& settings, const std::vector<Area>& areas,
+                           DosFiles& files) {
+  const DiskEntry written = files.Look(output);
+  // A file that leads nowhere fails when it is written, with its own error.
+  if (written.error != kOk) return;
   auto refuse_if_same = [&](const std::string& name, const std::string& what) {
     const DiskEntry input = files.Look(name);
     if (input.error != kOk) return;
-    const bool same_file = bulletin.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
-                           bulletin.inode != 0 && bulletin.device == input.device &&
-                           bulletin.inode == input.inode;
-    if (input.key != bulletin.key && !same_file) return;
-    IoFailure failure{"write the bulletin over", settings.bulletin, bulletin.host_path};
+    const bool same_file = written.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
+                           written.inode != 0 && written.device == input.device &&
+                           written.inode == input.inode;
+    if (input.key != written.key && !same_file) return;
+    IoFailure failure{"write the " + what_output + " over", output, written.host_path};
     failure.reason = "it is " + what + " " + name + ", which this run reads; nothing written";
     throw IoErrorStop{kAccessDenied, kBulletinOverInput, std::move(failure)};
   };
   refuse_if_same(settings.area_file, "the area file");
-  if (!settings.history.empty()) refuse_if_same(settings.history, "the history of counts");
+  if (!other.empty()) refuse_if_same(other, what_other);
   for (const Area& area : areas) {
     refuse_if_same(area.path + "FILES.BBS", "the list of area " + area.title + ",");
     refuse_if_same(area.path + "FILES.BAK", "the backup list of area " + area.title + ",");
@@ -197,7 +200,10 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   const Settings& settings = started.settings;
   const std::vector<Area> areas = ReadAreas(started.input, files, diagnostics);
   // Before any list is read: a mistaken command line costs nothing but this run.
-  RefuseBulletinOverInput(settings, areas, files);
+  RefuseOutputOverInput(settings.bulletin, "bulletin", settings.history, "the history of counts",
+                        settings, areas, files);
+  if (!settings.history.empty())
+    RefuseOutputOverInput(settings.history, "history", "", "", settings, areas, files);
   std::optional<History> history;
   if (!settings.history.empty()) history = LoadHistory(settings.history, files, diagnostics);
   CountsRead counts(settings, history ? &*history : nullptr);
