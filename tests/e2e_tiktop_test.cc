@@ -24,14 +24,23 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
     const char* name;     // below examples/, and the bulletins' base name in tests/data/tiktop
     const char* options;  // beyond the directory and the bulletin
   };
+  // The bulletin as the board shows it, plain and in colours, and as the web page.
+  struct Form {
+    const char* name;      // the copy's folder
+    const char* option;    // beyond the board's options, or ""
+    const char* expected;  // the golden file's ending
+  };
+  const Form forms[] = {
+      {"plain", "", ".bbs"}, {"ansi", "/A", "-ansi.bbs"}, {"html", "--html", ".html"}};
   for (const Board& board : {Board{"board", "/N20"}, Board{"linux-board", "/N20"}}) {
-    for (bool ansi : {false, true}) {
-      SCOPED_TRACE(std::string(board.name) + (ansi ? " /A" : ""));
-      const fs::path copy = root() / board.name / (ansi ? "ansi" : "plain");
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(board.name) + " " + form.name);
+      const fs::path copy = root() / board.name / form.name;
       fs::create_directories(copy);
       fs::copy(kSource / "examples" / board.name, copy, fs::copy_options::recursive);
       std::vector<std::string> command{kTiktop};
-      std::vector<std::string> env;
+      // The page says the day it was made.
+      std::vector<std::string> env{"TIK_TODAY=2026-12-17"};
       if (std::string_view(board.name) == "board") {
         env.push_back("TIK_DRIVE_C=" + (copy / "c").string());
         command.insert(command.end(), {"C:\\MAX", "C:\\MAX\\TOPDL.BBS"});
@@ -42,7 +51,7 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
         command.insert(command.end(), {(copy / "max").string(), (copy / "max/topdl.bbs").string()});
       }
       command.push_back(board.options);
-      if (ansi) command.push_back("/A");
+      if (*form.option != '\0') command.push_back(form.option);
       const Files before = FilesOf(Snapshot(copy));
 
       const ChildResult run = RunChild(command, Job(env, copy));
@@ -52,8 +61,7 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
       const std::string bulletin =
           std::string_view(board.name) == "board" ? "c/MAX/TOPDL.BBS" : "max/topdl.bbs";
       ASSERT_EQ(after.count(bulletin), 1u) << "no bulletin";
-      EXPECT_EQ(after[bulletin],
-                ReadFile(kExpected / (std::string(board.name) + (ansi ? "-ansi.bbs" : ".bbs"))));
+      EXPECT_EQ(after[bulletin], ReadFile(kExpected / (std::string(board.name) + form.expected)));
       after.erase(bulletin);
       EXPECT_TRUE(SameFiles(after, before)) << "the lists must stay as they were";
     }

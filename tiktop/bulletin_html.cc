@@ -43,8 +43,13 @@ constexpr std::string_view kStyle =
     ".area{width:22%}\n"
     ".file b{font-weight:600}\n"
     ".bar{height:.4rem;margin-top:.25rem;background:var(--bar);border-radius:.2rem}\n"
-    "@media (max-width:40rem){body{font-size:13px}.rank{width:1.8rem}.count{width:3.6rem}"
-    ".file{width:34%}.area{width:24%}th{font-size:.7rem}}\n";
+    "th{overflow-wrap:normal}\n"
+    // A phone's row: rank, file and downloads on one line, area and description under the file.
+    "@media (max-width:40rem){table,thead,tbody{display:block}"
+    "tr{display:grid;grid-template-columns:1.8rem minmax(0,1fr) 5.2rem;column-gap:.3rem;"
+    "padding:.4rem 0;border-bottom:1px solid var(--rule)}"
+    "th,td{border:0;padding:0 .1rem}.rank,.count,.file,.area{width:auto}"
+    ".area,.desc{grid-column:2/4}.area{font-size:.85em;color:var(--dim)}}\n";
 
 // The bar's width in percent of its column, to one decimal.
 std::string BarWidth(Int16 count, Int16 top) {
