@@ -38,7 +38,7 @@ constexpr std::string_view kStyle =
     "vertical-align:top;overflow-wrap:anywhere}\n"
     "th{font-size:.8rem;color:var(--dim);font-weight:600}\n"
     ".rank{width:2.2rem;text-align:right}\n"
-    ".count{width:4.6rem;text-align:right;font-variant-numeric:tabular-nums}\n"
+    ".count{width:5.8rem;text-align:right;font-variant-numeric:tabular-nums}\n"
     ".file{width:32%}\n"
     ".area{width:22%}\n"
     ".file b{font-weight:600}\n"
