@@ -12,6 +12,7 @@
 #include "tests/fake_dos_files.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_html.h"
 #include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
 #include "tiktop/screen_line.h"
@@ -146,6 +147,22 @@ TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
     }
     EXPECT_EQ(lines, 3);
   }
+}
+
+// The page's text: CP437 as Unicode in UTF-8, the five HTML specials escaped, control bytes gone.
+TEST(TiktopPageTest, TextIsUtf8EscapedWithoutControlBytes) {
+  const struct {
+    std::string cp437;
+    std::string html;
+  } cases[] = {
+      {"M\x8ERCHEN.ZIP", "M\xC3\x84RCHEN.ZIP"},
+      {"\xE1\xFB\xDB", "\xC3\x9F\xE2\x88\x9A\xE2\x96\x88"},  // sharp s, root, full block
+      {"<a href='x'>&\"</a>", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;"},
+      {std::string("bell\x07 esc\x1B[31m tab\t del\x7F nul") + std::string(1, '\0'),
+       "bell esc[31m tab del nul"},
+      {"\xFF", "\xC2\xA0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmlText(c.cp437), c.html) << c.cp437;
 }
 
 // A small board: AREAS.CTL in C:\MAX names two areas, one of them without a list.
