@@ -237,9 +237,10 @@ class TikToday {
   ~TikToday() { unsetenv("TIK_TODAY"); }
 };
 
-class TiktopWeekTest : public ::testing::Test {
- protected:
-  TiktopWeekTest() {
+// A board with one area, whose list each night sets anew.
+class WeekBoard {
+ public:
+  WeekBoard() {
     for (const char* dir : {"C:\\MAX", "C:\\MAX\\FILE", "C:\\MAX\\FILE\\UTIL", "C:\\MAX\\MISC"})
       files_.AddDirectory(dir);
     files_.AddFile("C:\\MAX\\AREAS.CTL",
@@ -272,6 +273,8 @@ class TiktopWeekTest : public ::testing::Test {
   FakeDosFiles files_;
   std::vector<std::string> diagnostics_;
 };
+
+class TiktopWeekTest : public ::testing::Test, protected WeekBoard {};
 
 TEST_F(TiktopWeekTest, AWeekOfNightsRanksTheWeeksDownloads) {
   // All time, OLD.ZIP leads; this week, NEW.ZIP does. A night is skipped (the 10th) and one is
@@ -327,6 +330,40 @@ TEST_F(TiktopWeekTest, ADamagedHistoryIsToldAndLeftAsItIs) {
   EXPECT_NE(diagnostics_.front().find("no end: the history was cut; not used and left as it is"),
             std::string::npos)
       << diagnostics_.front();
+}
+
+// Whichever operation of a night's run fails, the history is the night before's or the new one,
+// whole, and nothing of the run is left beside it. A run that goes on past the failure (a list
+// it could not open is passed over) writes a whole history that still holds the night before.
+TEST(TiktopHistoryFaultTest, AFailureAtAnyStepLeavesTheOldHistoryOrTheNewOne) {
+  constexpr char kHistory[] = "C:\\MAX\\MISC\\.WEEK.BBS.tik-history";
+  const std::map<std::string, int> first = {{"OLD.ZIP", 5}}, second = {{"OLD.ZIP", 8}};
+  WeekBoard clean;
+  ASSERT_EQ(clean.Night("2026-12-07", first), 0);
+  const std::string old_history = *clean.files_.Content(kHistory);
+  const int before = clean.files_.operation_count();
+  ASSERT_EQ(clean.Night("2026-12-08", second), 0);
+  const std::string new_history = *clean.files_.Content(kHistory);
+  ASSERT_NE(new_history, old_history);
+  const int operations = clean.files_.operation_count() - before;
+  for (int n = 1; n <= operations; ++n) {
+    SCOPED_TRACE("operation " + std::to_string(n));
+    WeekBoard board;
+    ASSERT_EQ(board.Night("2026-12-07", first), 0);
+    const std::size_t files_before = board.files_.Snapshot().size();
+    board.files_.FailOperation(board.files_.operation_count() + n, kWriteError);
+    const int code = board.Night("2026-12-08", second);
+    const std::optional<std::string> history = board.files_.Content(kHistory);
+    ASSERT_TRUE(history);
+    if (code != 0) {
+      EXPECT_TRUE(*history == old_history || *history == new_history) << *history;
+    } else {
+      const HistoryRead read = History::Parse(*history);
+      ASSERT_TRUE(read.history) << read.error;
+      EXPECT_EQ(history->rfind(old_history.substr(0, old_history.find("end ")), 0), 0u) << *history;
+    }
+    EXPECT_EQ(board.files_.Snapshot().size(), files_before);
+  }
 }
 
 }  // namespace
