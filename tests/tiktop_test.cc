@@ -149,6 +149,36 @@ TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
   }
 }
 
+// A period's heading tells the period; a period ranked all time says why in a note.
+TEST(TiktopBulletinTest, HeadingsOfAPeriod) {
+  const std::vector<RankedEntry> one = {{"A.ZIP", 3, "a", 0, 0}};
+  const struct {
+    std::vector<RankedEntry> ranked;
+    CountsOf counts;
+    const char* heading;
+    const char* note;
+  } cases[] = {
+      {one, {7, "", false, false}, "The most downloaded file of the last 7 days", ""},
+      {one, {1, "", false, false}, "The most downloaded file of the last day", ""},
+      {{}, {7, "", false, false}, "No file has been downloaded in the last 7 days", ""},
+      {one, {7, "2026-12-10", false, false}, "The most downloaded file since 2026-12-10", ""},
+      {{}, {7, "2026-12-10", false, false}, "No file has been downloaded since 2026-12-10", ""},
+      {one,
+       {7, "", true, false},
+       "The most downloaded file",
+       "The download history begins today: these are all-time counts"},
+      {{},
+       {7, "", false, true},
+       "No file has been downloaded yet",
+       "The download history could not be read: these are all-time counts"},
+  };
+  for (const auto& c : cases) {
+    const Bulletin bulletin = BuildBulletin(c.ranked, {"Utilities"}, c.counts);
+    EXPECT_EQ(bulletin.heading, c.heading);
+    EXPECT_EQ(bulletin.note, c.note);
+  }
+}
+
 // The page's text: CP437 as Unicode in UTF-8, the five HTML specials escaped, control bytes gone.
 TEST(TiktopPageTest, TextIsUtf8EscapedWithoutControlBytes) {
   const struct {

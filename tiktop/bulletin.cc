@@ -6,6 +6,8 @@ namespace tik::tiktop {
 
 namespace {
 
+// The heading says how many rows follow and, for a period, which: "of the last 7 days", or
+// "since 2026-12-10" when the history reaches no further back.
 std::string Heading(std::size_t entries, const CountsOf& counts) {
   std::string period;
   if (counts.first_run || counts.history_unread || counts.days == 0) {
@@ -23,6 +25,7 @@ std::string Heading(std::size_t entries, const CountsOf& counts) {
   return "The " + std::to_string(entries) + " most downloaded files" + period;
 }
 
+// A period asked for and ranked all time instead says so under the heading.
 std::string Note(const CountsOf& counts) {
   if (counts.history_unread)
     return "The download history could not be read: these are all-time counts";
