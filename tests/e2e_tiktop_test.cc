@@ -130,5 +130,60 @@ TEST_F(E2eTiktopTest, MistakesInTheDriveTableAreTold) {
   }
 }
 
+// A week of nights as the board's nightly job runs them: each night tiklog counts that night's
+// log, then tiktop writes the week's bulletin (TIK_TODAY standing for the night's date). A skipped
+// night and a second run in one night change no count; the history lies beside the bulletin,
+// readable by its owner alone.
+TEST_F(E2eTiktopTest, AWeekOfNightsWithTiklogInBetween) {
+  const fs::path board = fs::canonical(root());
+  const std::string files = (board / "file").string();
+  WriteFile(board / "max/areas.ctl",
+            "Area 1\n  FileInfo Everything\n  Download " + files + "/\nEnd Area\n");
+  WriteFile(board / "file/files.bbs",
+            "old.zip      <500>The archiver everyone has\n"
+            "hot.zip      <  0>This week's game\n"
+            "warm.zip     <  0>A utility\n");
+  struct Night {
+    const char* day;
+    std::vector<const char*> downloads;
+  };
+  // The 10th is skipped, the 12th run twice.
+  const Night nights[] = {
+      {"2026-12-07", {}},
+      {"2026-12-08", {"hot.zip", "hot.zip", "old.zip"}},
+      {"2026-12-09", {"warm.zip", "hot.zip"}},
+      {"2026-12-11", {"hot.zip", "warm.zip"}},
+      {"2026-12-12", {"hot.zip"}},
+      {"2026-12-12", {}},
+      {"2026-12-14", {"warm.zip", "hot.zip"}},
+      {"2026-12-15", {"old.zip", "warm.zip", "warm.zip", "warm.zip"}},
+  };
+  int number = 0;
+  for (const Night& night : nights) {
+    SCOPED_TRACE(night.day);
+    const fs::path log = board / ("max/night" + std::to_string(++number) + ".log");
+    std::string lines;
+    for (const char* name : night.downloads)
+      lines += std::string("= 14 Dec 21:05:47 MAX  DL-Z ") + files + "/" + name + "\n";
+    WriteFile(log, lines);
+    const std::vector<std::string> env{std::string("TIK_TODAY=") + night.day};
+    const ChildResult counted = RunChild({kTiklog, log.string(), "0"}, Job(env, board));
+    ASSERT_EQ(counted.exit_code, 0) << counted.output << counted.errors;
+    const ChildResult ranked =
+        RunChild({kTiktop, (board / "max").string(), (board / "max/week.bbs").string(), "/W7"},
+                 Job(env, board));
+    ASSERT_EQ(ranked.exit_code, 0) << ranked.output << ranked.errors;
+  }
+  // From the record of the 8th, the newest at least 7 days old: hot.zip 2 -> 6, warm.zip 0 -> 6,
+  // old.zip 501 -> 502.
+  EXPECT_EQ(ReadFile(board / "max/week.bbs"),
+            "The 3 most downloaded files of the last 7 days\r\n"
+            " 1. warm.zip       6 Everything       A utility\r\n"
+            " 2. hot.zip        4 Everything       This week's game\r\n"
+            " 3. old.zip        1 Everything       The archiver everyone has\r\n");
+  const fs::perms history = fs::status(board / "max/.week.bbs.tik-history").permissions();
+  EXPECT_EQ(history & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 }  // namespace
 }  // namespace tik::e2e
