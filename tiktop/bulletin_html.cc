@@ -37,7 +37,7 @@ constexpr std::string_view kStyle =
     "th,td{padding:.35rem .25rem;border-bottom:1px solid var(--rule);text-align:left;"
     "vertical-align:top;overflow-wrap:anywhere}\n"
     "th{font-size:.8rem;color:var(--dim);font-weight:600}\n"
-    ".rank{width:2.2rem;text-align:right}\n"
+    ".rank{width:3.2rem;text-align:right}\n"
     ".count{width:5.8rem;text-align:right;font-variant-numeric:tabular-nums}\n"
     ".file{width:32%}\n"
     ".area{width:22%}\n"
@@ -46,7 +46,7 @@ constexpr std::string_view kStyle =
     "th{overflow-wrap:normal}\n"
     // A phone's row: rank, file and downloads on one line, area and description under the file.
     "@media (max-width:40rem){table,thead,tbody{display:block}"
-    "tr{display:grid;grid-template-columns:1.8rem minmax(0,1fr) 5.2rem;column-gap:.3rem;"
+    "tr{display:grid;grid-template-columns:2.6rem minmax(0,1fr) 5.2rem;column-gap:.3rem;"
     "padding:.4rem 0;border-bottom:1px solid var(--rule)}"
     "th,td{border:0;padding:0 .1rem}.rank,.count,.file,.area{width:auto}"
     ".area,.desc{grid-column:2/4}.area{font-size:.85em;color:var(--dim)}}\n";
@@ -105,7 +105,7 @@ std::string RenderBulletinHtml(const Bulletin& bulletin, Day day) {
   if (!bulletin.note.empty()) page += "<p class=\"note\">" + HtmlText(bulletin.note) + "</p>\n";
   page += "<p class=\"made\">Made on " + IsoDate(day) + "</p>\n";
   page +=
-      "<table>\n<thead><tr><th class=\"rank\">#</th><th class=\"file\">File</th>"
+      "<table>\n<thead><tr><th class=\"rank\">Rank</th><th class=\"file\">File</th>"
       "<th class=\"count\">Downloads</th><th class=\"area\">Area</th><th class=\"desc\">"
       "Description</th></tr></thead>\n<tbody>\n";
   const Int16 top = bulletin.rows.empty() ? 0 : bulletin.rows.front().count;
