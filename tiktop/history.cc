@@ -112,7 +112,7 @@ HistoryRead History::Parse(std::string_view text) {
     } else if (word == "dir") {
       if (!day) return fail("a directory before the first day");
       directory = Unescape(line);
-      if (!directory || directory->empty()) return fail("no directory");
+      if (!directory) return fail("no directory");
     } else if (word == "=" || word == "-") {
       if (!directory) return fail("an entry before its directory");
       const std::optional<Int16> count = ParseCount(Word(line));
@@ -189,6 +189,7 @@ Int16 History::Downloads(std::string_view directory, std::string_view name, Int1
 }
 
 void History::Record(std::string_view directory, std::string_view name, Int16 count, Day today) {
+  if (name.empty()) return;  // no entry of a list has none
   Key key(directory, UPPER(name));
   days_.insert(today);
   auto found = series_.find(key);

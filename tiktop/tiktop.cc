@@ -82,7 +82,8 @@ class CountsRead {
 std::string HostDirectoryOf(const std::string& list_name, DosFiles& files) {
   const std::string path = files.Look(list_name).host_path;
   const std::size_t cut = path.find_last_of("\\/");
-  return cut == std::string::npos ? list_name : path.substr(0, cut);
+  if (cut == std::string::npos) return list_name;
+  return path.substr(0, cut == 0 ? 1 : cut);  // a list in "/" keys its entries by "/"
 }
 
 // Reads the open AREAS.CTL to its end, and closes it.
