@@ -119,9 +119,9 @@ HistoryRead History::Parse(std::string_view text) {
       if (!count) return fail("no count");
       const std::optional<std::string> name = Unescape(line);
       if (!name || name->empty() || *name != UPPER(*name)) return fail("no name");
-      std::vector<Point>& series = history.series_[Key(*directory, *name)];
-      if (!series.empty() && series.back().day == *day) return fail("an entry twice in a day");
-      series.push_back({*day, *count, word == "-"});
+      std::vector<Point>& points = (*history.EntriesOf(*directory, true))[*name].points;
+      if (!points.empty() && points.back().day == *day) return fail("an entry twice in a day");
+      points.push_back({*day, *count, word == "-"});
     } else if (word == "end") {
       if (number == 1 || line != std::to_string(history.days_.size())) return fail("a wrong end");
       ended = true;
@@ -135,19 +135,28 @@ HistoryRead History::Parse(std::string_view text) {
 
 std::string History::Text() const {
   // By day, then directory and name: the order the file is read back in.
-  std::map<Day, std::map<std::string, std::vector<std::pair<std::string, const Point*>>>> by_day;
+  using Lines = std::vector<std::pair<const std::string*, const Point*>>;
+  std::map<Day, std::vector<std::pair<const std::string*, Lines>>> by_day;
   for (const Day day : days_) by_day[day];
-  for (const auto& [key, series] : series_)
-    for (const Point& point : series) by_day[point.day][key.first].push_back({key.second, &point});
+  for (const auto& [directory, entries] : series_) {
+    for (const auto& [name, entry] : entries) {
+      for (const Point& point : entry.points) {
+        auto& directories = by_day[point.day];
+        if (directories.empty() || directories.back().first != &directory)
+          directories.push_back({&directory, {}});
+        directories.back().second.push_back({&name, &point});
+      }
+    }
+  }
   std::string text(kMagic);
   text += '\n';
   for (const auto& [day, directories] : by_day) {
     text += "day " + IsoDate(day) + "\n";
-    for (const auto& [directory, entries] : directories) {
-      text += "dir " + Escape(directory) + "\n";
-      for (const auto& [name, point] : entries)
+    for (const auto& [directory, lines] : directories) {
+      text += "dir " + Escape(*directory) + "\n";
+      for (const auto& [name, point] : lines)
         text += std::string(point->gone ? "- " : "= ") + std::to_string(point->count) + " " +
-                Escape(name) + "\n";
+                Escape(*name) + "\n";
     }
   }
   text += "end " + std::to_string(by_day.size()) + "\n";
@@ -176,9 +185,10 @@ Int16 History::Downloads(std::string_view directory, std::string_view name, Int1
                          Day baseline) const {
   int previous = 0;
   long rises = 0;
-  const auto found = series_.find(Key(directory, UPPER(name)));
-  if (found != series_.end()) {
-    for (const Point& point : found->second) {
+  const Entries* entries = EntriesOf(directory, false);
+  const auto found = entries == nullptr ? Entries::const_iterator() : entries->find(UPPER(name));
+  if (entries != nullptr && found != entries->end()) {
+    for (const Point& point : found->second.points) {
       if (point.day >= today) break;
       if (point.day > baseline) rises += std::max(0, point.count - previous);
       previous = point.count;
@@ -190,66 +200,97 @@ Int16 History::Downloads(std::string_view directory, std::string_view name, Int1
 
 void History::Record(std::string_view directory, std::string_view name, Int16 count, Day today) {
   if (name.empty()) return;  // no entry of a list has none
-  Key key(directory, UPPER(name));
   days_.insert(today);
-  auto found = series_.find(key);
-  if (found == series_.end()) {
+  Entries& entries = *EntriesOf(directory, true);
+  auto found = entries.find(UPPER(name));
+  if (found == entries.end()) {
     // An entry never downloaded and never seen before costs no line.
-    if (count != 0) series_[key].push_back({today, count, false});
-    recorded_today_.insert(std::move(key));
-    return;
+    if (count == 0) return;
+    found = entries.emplace(UPPER(name), Entry()).first;
   }
-  std::vector<Point>& series = found->second;
+  Entry& entry = found->second;
+  std::vector<Point>& points = entry.points;
+  entry.recorded_today = true;
   // The day's last run makes the day's record.
-  std::erase_if(series, [&](const Point& point) { return point.day == today; });
-  const Point* before = Before(series, today);
+  std::erase_if(points, [&](const Point& point) { return point.day == today; });
+  const Point* before = Before(points, today);
   if (before == nullptr || before->gone || before->count != count) {
-    const auto at = std::lower_bound(series.begin(), series.end(), today,
+    const auto at = std::lower_bound(points.begin(), points.end(), today,
                                      [](const Point& point, Day d) { return point.day < d; });
-    series.insert(at, Point{today, count, false});
+    points.insert(at, Point{today, count, false});
   }
-  recorded_today_.insert(std::move(key));
+}
+
+std::size_t History::entries() const {
+  std::size_t count = 0;
+  for (const auto& [directory, entries] : series_) count += entries.size();
+  return count;
+}
+
+History::Entries* History::EntriesOf(std::string_view directory, bool make) const {
+  if (last_.entries != nullptr && last_.name == directory) return last_.entries;
+  auto found = series_.find(directory);
+  if (found == series_.end()) {
+    if (!make) return nullptr;
+    found = series_.emplace(std::string(directory), Entries()).first;
+  }
+  last_.name = directory;
+  last_.entries = &found->second;
+  return last_.entries;
 }
 
 void History::Close(Day today, const std::set<std::string>& directories_read) {
   days_.insert(today);
-  for (auto& [key, series] : series_) {
-    if (recorded_today_.count(key) || !directories_read.count(key.first)) continue;
-    std::erase_if(series, [&](const Point& point) { return point.day == today; });
-    const Point* before = Before(series, today);
-    if (before != nullptr && !before->gone) {
-      const Point gone{today, before->count, true};
-      const auto at = std::lower_bound(series.begin(), series.end(), today,
-                                       [](const Point& point, Day d) { return point.day < d; });
-      series.insert(at, gone);
+  for (auto& [directory, entries] : series_) {
+    const bool read = directories_read.count(directory) > 0;
+    for (auto& [name, entry] : entries) {
+      const bool recorded = entry.recorded_today;
+      entry.recorded_today = false;
+      if (recorded || !read) continue;
+      std::vector<Point>& points = entry.points;
+      std::erase_if(points, [&](const Point& point) { return point.day == today; });
+      const Point* before = Before(points, today);
+      if (before != nullptr && !before->gone) {
+        const Point gone{today, before->count, true};
+        const auto at = std::lower_bound(points.begin(), points.end(), today,
+                                         [](const Point& point, Day d) { return point.day < d; });
+        points.insert(at, gone);
+      }
     }
+    std::erase_if(entries, [](const auto& named) { return named.second.points.empty(); });
   }
-  std::erase_if(series_, [](const auto& entry) { return entry.second.empty(); });
-  recorded_today_.clear();
   Prune(today);
 }
 
 void History::Prune(Day today) {
   const Day cutoff = today - std::chrono::days(kHistoryDays);
   const auto kept = days_.lower_bound(cutoff);
-  if (kept == days_.begin()) return;
-  // The newest old record takes what every older one held.
-  const Day fold = *std::prev(kept);
-  days_.erase(days_.begin(), std::prev(kept));
-  for (auto& [key, series] : series_) {
-    const auto young = std::lower_bound(series.begin(), series.end(), cutoff,
-                                        [](const Point& point, Day d) { return point.day < d; });
-    if (young == series.begin()) continue;
-    Point folded = *std::prev(young);
-    folded.day = fold;
-    series.erase(series.begin(), young);
-    series.insert(series.begin(), folded);
+  if (kept != days_.begin()) {
+    // The newest old record takes what every older one held.
+    const Day fold = *std::prev(kept);
+    days_.erase(days_.begin(), std::prev(kept));
+    for (auto& [directory, entries] : series_) {
+      for (auto& [name, entry] : entries) {
+        std::vector<Point>& points = entry.points;
+        const auto young =
+            std::lower_bound(points.begin(), points.end(), cutoff,
+                             [](const Point& point, Day d) { return point.day < d; });
+        if (young == points.begin()) continue;
+        Point folded = *std::prev(young);
+        folded.day = fold;
+        points.erase(points.begin(), young);
+        points.insert(points.begin(), folded);
+      }
+    }
   }
   // An entry gone from its list for longer than the records are kept is forgotten.
-  std::erase_if(series_, [&](const auto& entry) {
-    const Point& last = entry.second.back();
-    return last.gone && last.day < cutoff;
-  });
+  for (auto& [directory, entries] : series_)
+    std::erase_if(entries, [&](const auto& named) {
+      const Point& last = named.second.points.back();
+      return last.gone && last.day < cutoff;
+    });
+  std::erase_if(series_, [](const auto& named) { return named.second.empty(); });
+  last_ = LastDirectory();
 }
 
 }  // namespace tik::tiktop

@@ -73,7 +73,7 @@ class History {
   // into one, and entries gone for longer are forgotten.
   void Close(Day today, const std::set<std::string>& directories_read);
 
-  std::size_t entries() const { return series_.size(); }
+  std::size_t entries() const;
   const std::set<Day>& days() const { return days_; }
 
  private:
@@ -82,15 +82,36 @@ class History {
     Int16 count = 0;
     bool gone = false;
   };
-  using Key = std::pair<std::string, std::string>;  // host directory, upper-cased name
+  struct Entry {
+    std::vector<Point> points;    // oldest first
+    bool recorded_today = false;  // read in its list by this run
+  };
+  // A directory's entries by upper-cased name. A board has few directories and many entries:
+  // the long directory is compared once per list, not once per entry.
+  using Entries = std::map<std::string, Entry, std::less<>>;
 
-  // The newest point of `series` dated before `day`.
-  static const Point* Before(const std::vector<Point>& series, Day day);
+  // The directory `EntriesOf` found last, as a list's entries come one after another. A copy
+  // of the history starts without it: it points into the history's own tree.
+  struct LastDirectory {
+    std::string name;
+    Entries* entries = nullptr;
+    LastDirectory() = default;
+    LastDirectory(const LastDirectory&) {}
+    LastDirectory& operator=(const LastDirectory&) {
+      entries = nullptr;
+      return *this;
+    }
+  };
+
+  // The newest of `points` dated before `day`.
+  static const Point* Before(const std::vector<Point>& points, Day day);
+  // The entries of `directory`; made when `make`, else null when there are none.
+  Entries* EntriesOf(std::string_view directory, bool make) const;
   void Prune(Day today);
 
-  std::set<Day> days_;                        // the days with a record
-  std::map<Key, std::vector<Point>> series_;  // each entry's points, oldest first
-  std::set<Key> recorded_today_;
+  std::set<Day> days_;                                          // the days with a record
+  mutable std::map<std::string, Entries, std::less<>> series_;  // by host directory
+  mutable LastDirectory last_;
 };
 
 // A history read back, or why the text is none.
