@@ -329,6 +329,11 @@ TEST(TiktopRunTest, Errors) {
        5,
        "Runtime error 005 at",
        "write the history over"},
+      {"history is the bulletin",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history=c:\\max\\topdl.bbs"},
+       5,
+       "Runtime error 005 at",
+       "it is the history of counts"},
       // Nothing to rehearse: the lists are only read, and the bulletin is new each night.
       {"--dry-run",
        {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "--dry-run"},
