@@ -38,7 +38,7 @@ constexpr std::string_view kStyle =
     "vertical-align:top;overflow-wrap:anywhere}\n"
     "th{font-size:.8rem;color:var(--dim);font-weight:600}\n"
     ".rank{width:3.2rem;text-align:right}\n"
-    ".count{width:5.8rem;text-align:right;font-variant-numeric:tabular-nums}\n"
+    ".count{width:6.2rem;padding-right:.8rem;text-align:right;font-variant-numeric:tabular-nums}\n"
     ".file{width:32%}\n"
     ".area{width:22%}\n"
     ".file b{font-weight:600}\n"
@@ -48,7 +48,7 @@ constexpr std::string_view kStyle =
     "@media (max-width:40rem){table,thead,tbody{display:block}"
     "tr{display:grid;grid-template-columns:2.6rem minmax(0,1fr) 5.2rem;column-gap:.3rem;"
     "padding:.4rem 0;border-bottom:1px solid var(--rule)}"
-    "th,td{border:0;padding:0 .1rem}.rank,.count,.file,.area{width:auto}"
+    "th,td{border:0;padding:0 .1rem}.rank,.count,.file,.area{width:auto}.count{padding-right:.2rem}"
     ".area,.desc{grid-column:2/4}.area{font-size:.85em;color:var(--dim)}}\n";
 
 // The bar's width in percent of its column, to one decimal.
