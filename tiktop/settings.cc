@@ -142,13 +142,12 @@ StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFile
         return BadParameter(option, "no history file named", diagnostics);
     }
   }
-  if (settings.days > 0 || settings.html || history_given) {
-    const std::optional<Day> today = RunDay(tik_today);
-    if (!today)
-      return BadParameter(std::string("TIK_TODAY=") + tik_today,
-                          "not a date: the form is YYYY-MM-DD", diagnostics);
-    settings.today = *today;
-  }
+  // A TIK_TODAY set wrong is told whatever the run does with the date: the next run may use it.
+  const std::optional<Day> today = RunDay(tik_today);
+  if (!today)
+    return BadParameter(std::string("TIK_TODAY=") + tik_today, "not a date: the form is YYYY-MM-DD",
+                        diagnostics);
+  settings.today = *today;
   if (settings.html && settings.ansi) {
     diagnostics.Line("/A: a web page has no ANSI colours; ignored");
     settings.ansi = false;
