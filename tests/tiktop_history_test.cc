@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,8 +334,9 @@ TEST_F(TiktopWeekTest, ADamagedHistoryIsToldAndLeftAsItIs) {
 }
 
 // Whichever operation of a night's run fails, the history is the night before's or the new one,
-// whole, and nothing of the run is left beside it. A run that goes on past the failure (a list
-// it could not open is passed over) writes a whole history that still holds the night before.
+// whole, and nothing of the run is left beside it; a power cut leaves one of the two. A run that
+// goes on past the failure (a list it could not open is passed over) writes a whole history that
+// still holds the night before.
 TEST(TiktopHistoryFaultTest, AFailureAtAnyStepLeavesTheOldHistoryOrTheNewOne) {
   constexpr char kHistory[] = "C:\\MAX\\MISC\\.WEEK.BBS.tik-history";
   const std::map<std::string, int> first = {{"OLD.ZIP", 5}}, second = {{"OLD.ZIP", 8}};
@@ -364,6 +366,23 @@ TEST(TiktopHistoryFaultTest, AFailureAtAnyStepLeavesTheOldHistoryOrTheNewOne) {
     }
     EXPECT_EQ(board.files_.Snapshot().size(), files_before);
   }
+  // A power cut at any moment of the night: the disk holds one of the two histories, whole.
+  std::set<std::string> seen;
+  for (int n = 1; n <= operations + 1; ++n) {
+    SCOPED_TRACE("power cut before operation " + std::to_string(n));
+    WeekBoard board;
+    ASSERT_EQ(board.Night("2026-12-07", first), 0);
+    board.files_.CutPowerBefore(board.files_.operation_count() + n);
+    ASSERT_EQ(board.Night("2026-12-08", second), 0);
+    for (const FakeDosFiles::Image& image : board.files_.power_cut_images()) {
+      const auto history = image.files.find(FakeDosFiles::Normal(kHistory));
+      ASSERT_NE(history, image.files.end());
+      EXPECT_TRUE(history->second == old_history || history->second == new_history)
+          << history->second;
+      seen.insert(history->second);
+    }
+  }
+  EXPECT_EQ(seen.size(), 2u) << "a cut before the rename keeps the old one, after it the new";
 }
 
 }  // namespace
