@@ -75,6 +75,7 @@ const ProgramTexts& Texts() {
       kOptions,
       std::string("tikflip ") + kVersion + " (" + kVersionDate + ")",
       /*dry_run=*/true,
+      /*own_options=*/{},
       /*hold_wait=*/true,
   };
   return texts;

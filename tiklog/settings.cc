@@ -140,6 +140,7 @@ const ProgramTexts& Texts() {
       kOptions,
       std::string("tiklog ") + kVersion + " (" + kVersionDate + ")",
       /*dry_run=*/true,
+      /*own_options=*/{},
       /*hold_wait=*/true,
   };
   return texts;
