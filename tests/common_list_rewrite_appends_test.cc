@@ -232,7 +232,9 @@ TEST(ListRewriteAppendsTest, APowerCutAroundTheRenameLosesAndDoublesNoLine) {
       const std::string list = next.Content(kList).value_or("");
       EXPECT_EQ(list.find(kUpload), list.rfind(kUpload)) << list;
       EXPECT_NE(list.find(kUpload), std::string::npos) << list;
-      EXPECT_TRUE(next.Notes().empty());
+      // Where the rename was lost, the list itself is the old file and keeps its note: the next
+      // rewrite notes it afresh before its own rename.
+      for (const std::string& note : next.Notes()) EXPECT_EQ(note, FakeDosFiles::Normal(kList));
     }
   }
 }

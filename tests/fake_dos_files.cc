@@ -158,6 +158,7 @@ void FakeDosFiles::TakePictures() {
       image.files[name] = file->on_disk;
       if (file->read_only) image.read_only.insert(name);
       image.inodes[name] = file->inode;
+      if (file->note) image.notes[name] = *file->note;
     }
     images_.push_back(std::move(image));
     if (kept == pending_.size()) break;
@@ -176,13 +177,14 @@ void FakeDosFiles::Load(const Image& image) {
   pending_.clear();
   handles_.clear();
   locks_.clear();
-  own_notes_.clear();
   holders_.clear();
   directories_ = image.directories;
   for (const auto& [name, content] : image.files) {
     AddFile(name, content, image.read_only.count(name));
     auto inode = image.inodes.find(name);
     if (inode != image.inodes.end()) files_[name]->inode = inode->second;
+    auto note = image.notes.find(name);
+    if (note != image.notes.end()) files_[name]->note = note->second;
   }
   // Files made from here on get inode numbers none of the image's has.
   for (const auto& [name, inode] : image.inodes) next_inode_ = std::max(next_inode_, inode + 1);
@@ -459,7 +461,7 @@ void FakeDosFiles::HoldForWriting(const std::string& name, int looks, std::funct
 std::vector<std::string> FakeDosFiles::Notes() const {
   std::vector<std::string> notes;
   for (const auto& [name, file] : files_)
-    if (name.find("-READ.TIK-") != std::string::npos) notes.push_back(name);
+    if (file->note) notes.push_back(name);
   return notes;
 }
 
@@ -521,52 +523,23 @@ HoldEnd FakeDosFiles::WaitForWriters(FileHandle file, const std::string&) {
   }
 }
 
-DosResult<std::string> FakeDosFiles::NoteRead(const std::string& list, unsigned long long bytes) {
+DosStatus FakeDosFiles::NoteRead(FileHandle old_list, unsigned long long bytes) {
   if (on_step_) on_step_("note");
-  const std::string normal = Normal(list);
-  const std::string dir = DirectoryOf(normal);
-  const std::size_t cut = normal.find_last_of("\\:");
-  const std::string leaf = cut == std::string::npos ? normal : normal.substr(cut + 1);
-  std::string name = Normal(TemporaryName(leaf + "-read", 1, bytes));
-  if (!dir.empty()) name = dir + (dir.back() == '\\' || dir.back() == ':' ? "" : "\\") + name;
-  if (files_.count(name)) return {"", kAccessDenied};
-  SetEntry(name, NewFile());
-  own_notes_.insert(name);
-  return {name, kOk};
-}
-
-DosStatus FakeDosFiles::RenoteRead(std::string& note, unsigned long long bytes) {
-  if (on_step_) on_step_("note");
-  auto found = files_.find(note);
-  if (found == files_.end()) return kFileNotFound;
-  std::string renamed = note.substr(0, note.size() - 16);
-  renamed += Normal(TemporaryName("x", 1, bytes).substr(TemporaryName("x", 1, bytes).size() - 16));
-  std::shared_ptr<File> file = found->second;
-  SetEntry(renamed, file);
-  SetEntry(note, nullptr);
-  own_notes_.erase(note);
-  own_notes_.insert(renamed);
-  note = renamed;
+  auto found = handles_.find(old_list);
+  if (found == handles_.end()) return kFileNotOpen;
+  found->second.file->note = bytes;
   return kOk;
 }
 
-DosStatus FakeDosFiles::DropNote(const std::string& note) {
-  if (on_step_) on_step_("drop note");
-  if (files_.count(note) == 0) return kFileNotFound;
-  SetEntry(note, nullptr);
-  own_notes_.erase(note);
-  return kOk;
+void FakeDosFiles::DropNote(FileHandle file) {
+  auto found = handles_.find(file);
+  if (found != handles_.end()) found->second.file->note.reset();
 }
 
-std::vector<ReadNote> FakeDosFiles::LeftNotes(const std::string& list) {
-  std::vector<ReadNote> notes;
-  const std::string prefix = Normal(list);
-  const std::string dir = DirectoryOf(prefix);
-  for (const std::string& name : Notes()) {
-    if (own_notes_.count(name) || DirectoryOf(name) != dir) continue;
-    notes.push_back({name, std::stoull(name.substr(name.size() - 16), nullptr, 16)});
-  }
-  return notes;
+std::optional<unsigned long long> FakeDosFiles::NoteOf(const std::string& name) {
+  auto found = files_.find(Normal(name));
+  if (found == files_.end()) return std::nullopt;
+  return found->second->note;
 }
 
 }  // namespace tik::testing

@@ -113,7 +113,7 @@ class FakeDosFiles : public DosFiles {
   // ---- A board appending to a list during a run ----
 
   // Called at each of the steps below that the board could slip an append in front of, named
-  // "size", "read at", "append", "open to append", "holders", "note" and "drop note" (the
+  // "size", "read at", "append", "open to append", "holders" and "note" (the
   // other operations have `set_before_operation`). Not counted among the operations.
   void set_on_step(std::function<void(const std::string& step)> hook) {
     on_step_ = std::move(hook);
@@ -126,14 +126,13 @@ class FakeDosFiles : public DosFiles {
   // How many waits for writers found the file held, and how many looks at holders were made.
   int hold_waits() const { return hold_waits_; }
   int holder_looks() const { return holder_looks_; }
-  // The notes of rewrites beside lists now: their names.
+  // The files that hold a rewrite's note now: their names.
   std::vector<std::string> Notes() const;
   // The run ends, as a killed one does, and the next begins on this disk: nothing is open or
-  // locked, and the notes the run left are another run's.
+  // locked.
   void NextRun() {
     handles_.clear();
     locks_.clear();
-    own_notes_.clear();
     holders_.clear();
   }
 
@@ -146,6 +145,7 @@ class FakeDosFiles : public DosFiles {
     std::map<std::string, std::string> files;
     std::set<std::string> read_only;
     std::map<std::string, std::uint64_t> inodes;  // a file keeps its identity over a power cut
+    std::map<std::string, std::uint64_t> notes;   // and its rewrite's note
   };
   // Takes the pictures of a power cut right before operation `nth` (1-based); the run goes on.
   void CutPowerBefore(int nth) { cut_before_ = nth; }
@@ -194,10 +194,9 @@ class FakeDosFiles : public DosFiles {
   DosResult<FileHandle> OpenAppend(const std::string& name) override;
   HoldEnd WaitForWriters(FileHandle file, const std::string& name) override;
   void SetHoldWait(int seconds) override { hold_wait_seconds_ = seconds; }
-  DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) override;
-  DosStatus RenoteRead(std::string& note, unsigned long long bytes) override;
-  DosStatus DropNote(const std::string& note) override;
-  std::vector<ReadNote> LeftNotes(const std::string& list) override;
+  DosStatus NoteRead(FileHandle old_list, unsigned long long bytes) override;
+  void DropNote(FileHandle file) override;
+  std::optional<unsigned long long> NoteOf(const std::string& name) override;
 
   static std::string Normal(const std::string& name);
   static std::string DirectoryOf(const std::string& normal);
@@ -210,6 +209,7 @@ class FakeDosFiles : public DosFiles {
     std::string on_disk;  // the content as of the last sync
     bool read_only = false;
     std::uint64_t inode = 0;
+    std::optional<std::uint64_t> note;  // a rewrite's note (on the disk at once)
   };
   struct Handle {
     std::shared_ptr<File> file;
@@ -266,7 +266,6 @@ class FakeDosFiles : public DosFiles {
   int hold_waits_ = 0;
   int holder_looks_ = 0;
   int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
-  std::set<std::string> own_notes_;  // notes this run made, since the last `Load`
 };
 
 }  // namespace tik::testing

@@ -13,8 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "common/dos/dos_error.h"
 
@@ -57,13 +57,6 @@ enum class HoldEnd {
   kFree,       // nobody else holds it open for writing (or nobody can be seen doing so)
   kStillHeld,  // someone still did when the wait's bound passed (told on standard error)
   kStopped,    // a stop was asked for during the wait
-};
-
-// A note a rewrite leaves beside a list: how many bytes of the old list it had read and taken
-// into the new one (see `DosFiles::NoteRead`).
-struct ReadNote {
-  std::string name;  // for `RenoteRead` and `DropNote` only
-  unsigned long long bytes = 0;
 };
 
 inline constexpr int kDefaultHoldWaitSeconds = 5;
@@ -218,24 +211,23 @@ class DosFiles {
   // How long `WaitForWriters` waits at most, in seconds; 0 not at all (it only looks).
   virtual void SetHoldWait(int /*seconds*/) {}
 
-  // Leaves beside the list `list` a note that a rewrite read and took `bytes` of its old list,
-  // so that a later run can carry over from FILES.BAK what a board appended beyond them if this
-  // run ends between the rename and the end of its carry-over. The note goes on the disk with
-  // the next sync in that directory's file system, before the rename. Returns its name.
-  virtual DosResult<std::string> NoteRead(const std::string& /*list*/,
-                                          unsigned long long /*bytes*/) {
-    return {"", kOk};
+  // Notes on the open old list `old_list` (FILES.BAK once the new list has the list's name) that
+  // a rewrite took and holds its first `bytes`, so that a later run can carry over what a board
+  // appended beyond them if this run ends between the rename and the end of its carry-over; a
+  // note made again replaces the last. Made before the new list's sync, which puts it on the disk
+  // with the rest before the rename (an extended attribute of the old list: no file appears).
+  // Where no note can be made, the rewrite goes on without one.
+  virtual DosStatus NoteRead(FileHandle /*old_list*/, unsigned long long /*bytes*/) {
+    return kInvalidFunction;
   }
 
-  // Replaces the note `note` with one telling `bytes`, in one step; `note` becomes its name.
-  virtual DosStatus RenoteRead(std::string& /*note*/, unsigned long long /*bytes*/) { return kOk; }
+  // Removes the note from the open file `file`.
+  virtual void DropNote(FileHandle /*file*/) {}
 
-  // Removes a note of this run, or one `LeftNotes` found.
-  virtual DosStatus DropNote(const std::string& /*note*/) { return kOk; }
-
-  // The notes that other runs, cut short, left beside the list `list`. Called under the lock of
-  // its directory; once a run has asked for a directory, nothing more is found there.
-  virtual std::vector<ReadNote> LeftNotes(const std::string& /*list*/) { return {}; }
+  // The note a rewrite cut short left on the file `name` (FILES.BAK), if any.
+  virtual std::optional<unsigned long long> NoteOf(const std::string& /*name*/) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace tik

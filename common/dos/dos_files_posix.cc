@@ -381,6 +381,8 @@ void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
   for (std::size_t at = 0; at < names.size();) {
     const char* name = names.data() + at;
     at += std::strlen(name) + 1;
+    // A rewrite's note belongs to the old list alone.
+    if (std::strcmp(name, kNoteAttribute) == 0) continue;
     if (!AttributeValue(from, name, value)) continue;
     if (::fsetxattr(to, name, value.data(), value.size(), 0) == 0) continue;
     const int err = errno;

@@ -21,10 +21,8 @@
 // its data, and its extended attributes (ACLs among them) and permission bits, without the
 // set-id bits, after its data and before it takes the file's name.
 //
-// A rewrite's note of how much of the old list it read is an empty file beside the list whose
-// temporary name (temporary_name.h) tells it: the leaf is the list's host name with "-read"
-// after it, and the 16 digits are the count of bytes. Only a run holding the directory's lock
-// makes, reads and removes one.
+// A rewrite's note of how much of the old list it read is the extended attribute
+// "user.tik-read" of the old list (decimal bytes); it never comes along to a new list.
 //
 // The lookup, the listings and what the run learned of them are kept by `HostNames`
 // (host_names.h); this class does the operations.
@@ -42,6 +40,9 @@
 namespace tik {
 
 class HostNames;
+
+// The extended attribute that notes how much of an old list a rewrite took (see `NoteRead`).
+inline constexpr char kNoteAttribute[] = "user.tik-read";
 
 // The DOS code for `err` (an errno value); `fallback` for values without a closer DOS meaning.
 int DosCodeFromErrno(int err, int fallback);
@@ -86,10 +87,9 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenAppend(const std::string& name) override;
   HoldEnd WaitForWriters(FileHandle file, const std::string& name) override;
   void SetHoldWait(int seconds) override { hold_wait_seconds_ = seconds; }
-  DosResult<std::string> NoteRead(const std::string& list, unsigned long long bytes) override;
-  DosStatus RenoteRead(std::string& note, unsigned long long bytes) override;
-  DosStatus DropNote(const std::string& note) override;
-  std::vector<ReadNote> LeftNotes(const std::string& list) override;
+  DosStatus NoteRead(FileHandle old_list, unsigned long long bytes) override;
+  void DropNote(FileHandle file) override;
+  std::optional<unsigned long long> NoteOf(const std::string& name) override;
 
   // How many directory listings this run has read; for benchmarks and tests of the lookup.
   int listings_read() const;
@@ -117,7 +117,6 @@ class PosixDosFiles : public DosFiles {
   std::unordered_map<FileHandle, OpenFile> open_;
   std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files
   int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
-  std::unordered_set<std::string> noted_dirs_;  // directories whose left notes were looked for
 };
 
 }  // namespace tik

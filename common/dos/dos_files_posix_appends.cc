@@ -3,6 +3,7 @@
 // for the board's writers, and the notes a rewrite leaves until its carry-over is done.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,29 +26,12 @@ namespace tik {
 
 namespace {
 
-constexpr std::string_view kNoteMark = "-read";
-
 DosStatus Failed(const char* operation, const std::string& name, const Resolved& r, int code,
                  std::string reason) {
   IoFailure failure{operation, name};
   if (!r.dir.empty()) failure.host_path = r.path();
   failure.reason = std::move(reason);
   return {code, std::move(failure)};
-}
-
-DosStatus NoteFailed(const char* operation, const std::string& name, const std::string& path,
-                     int err) {
-  IoFailure failure{operation, name};
-  failure.host_path = path;
-  failure.reason = std::strerror(err);
-  return {DosCodeFromErrno(err, kAccessDenied), std::move(failure)};
-}
-
-// The directory and leaf of the host path `path`.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const std::size_t cut = path.rfind('/');
-  if (cut == std::string::npos) return {".", path};
-  return {path.substr(0, cut == 0 ? 1 : cut), path.substr(cut + 1)};
 }
 
 }  // namespace
@@ -160,53 +144,27 @@ HoldEnd PosixDosFiles::WaitForWriters(FileHandle file, const std::string& name) 
   }
 }
 
-DosResult<std::string> PosixDosFiles::NoteRead(const std::string& list, unsigned long long bytes) {
-  Resolved r = names_->Resolve(list);
-  if (r.error != kOk) return {"", Failed("note the read of", list, r, r.error, r.reason)};
-  const std::string path =
-      HostPath(r.dir, TemporaryName(r.leaf + std::string(kNoteMark),
-                                    static_cast<unsigned long>(::getpid()), bytes));
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return {"", NoteFailed("note the read of", list, path, errno)};
-  ::close(fd);
-  return {path, kOk};
+DosStatus PosixDosFiles::NoteRead(FileHandle old_list, unsigned long long bytes) {
+  const std::string value = std::to_string(bytes);
+  if (::fsetxattr(old_list, kNoteAttribute, value.data(), value.size(), 0) == 0) return kOk;
+  return FailedOn("note the read of", old_list, kInvalidFunction, errno);
 }
 
-DosStatus PosixDosFiles::RenoteRead(std::string& note, unsigned long long bytes) {
-  const auto [dir, leaf] = SplitPath(note);
-  const std::optional<TemporaryParts> parts = ParseTemporaryName(leaf);
-  if (!parts) return NoteFailed("renote", note, note, ENOENT);
-  const std::string renamed = HostPath(dir, TemporaryName(parts->leaf, parts->run, bytes));
-  if (::rename(note.c_str(), renamed.c_str()) != 0) return NoteFailed("renote", note, note, errno);
-  note = renamed;
-  return kOk;
+void PosixDosFiles::DropNote(FileHandle file) {
+  (void)::fremovexattr(file, kNoteAttribute);
 }
 
-DosStatus PosixDosFiles::DropNote(const std::string& note) {
-  if (::unlink(note.c_str()) != 0 && errno != ENOENT)
-    return NoteFailed("remove", note, note, errno);
-  return kOk;
-}
-
-std::vector<ReadNote> PosixDosFiles::LeftNotes(const std::string& list) {
-  std::vector<ReadNote> notes;
-  Resolved r = names_->Resolve(list);
-  if (r.error != kOk || r.leaf.empty()) return notes;
-  // Notes are left only by runs cut short, and found in the listing made when this run first
-  // took the directory's lock: one look per directory and run.
-  if (!noted_dirs_.insert(r.dir).second) return notes;
-  const std::string want = UPPER(r.leaf + std::string(kNoteMark));
-  const unsigned long self = static_cast<unsigned long>(::getpid());
-  for (const std::string& name : names_->Listed(r.dir)) {
-    const std::optional<TemporaryParts> parts = ParseTemporaryName(name);
-    if (!parts || parts->run == self || UPPER(parts->leaf) != want) continue;
-    const std::string path = HostPath(r.dir, name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) continue;
-    // The 16 digits are the count of bytes.
-    notes.push_back({path, std::strtoull(name.c_str() + name.size() - 16, nullptr, 16)});
-  }
-  return notes;
+std::optional<unsigned long long> PosixDosFiles::NoteOf(const std::string& name) {
+  Resolved r = names_->Resolve(name);
+  if (r.error != kOk || !r.exists || !S_ISREG(r.st.st_mode)) return std::nullopt;
+  char value[32];
+  const ssize_t got = ::lgetxattr(r.path().c_str(), kNoteAttribute, value, sizeof value - 1);
+  if (got <= 0) return std::nullopt;
+  value[got] = '\0';
+  char* end = nullptr;
+  const unsigned long long bytes = std::strtoull(value, &end, 10);
+  if (end != value + got) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace tik

@@ -285,15 +285,6 @@ bool HostNames::LinkMayBeFollowed(const std::string& path, const struct stat& st
   return false;
 }
 
-std::vector<std::string> HostNames::Listed(const std::string& dir) const {
-  std::vector<std::string> names;
-  auto found = listings_.find(dir);
-  if (found == listings_.end()) return names;
-  for (const auto& [key, spellings] : found->second)
-    names.insert(names.end(), spellings.begin(), spellings.end());
-  return names;
-}
-
 void HostNames::SweepOnce(const std::string& dir) {
   if (swept_.insert(dir).second) ReadListing(dir, true);
 }

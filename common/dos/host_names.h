@@ -74,9 +74,6 @@ class HostNames {
   // removes the temporaries of `leaf` that killed runs left in `dir`.
   void SweepLeftoversOf(const std::string& dir, const std::string& leaf);
 
-  // Every host spelling in this run's listing of `dir` (none when it has none).
-  std::vector<std::string> Listed(const std::string& dir) const;
-
   // How many directory listings this run has read.
   int listings_read() const { return listings_read_; }
 

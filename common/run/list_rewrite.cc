@@ -147,7 +147,7 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
 // looks again until it is still and unheld; then puts the carried bytes on the disk and removes
 // the rewrite's note. A failure leaves the note for the next run, which carries the rest.
 void FinishCarryOver(DosFiles& files, ListRewrite& job, FileHandle old_list, Appends& appends,
-                     std::string& note, const RewriteSites& sites) {
+                     bool noted, const RewriteSites& sites) {
   const CodeAddress at = sites.sync_directory;
   // Opened again only when there is something to carry: the new list has the list's name now,
   // and the board may be appending to it too.
@@ -173,9 +173,9 @@ void FinishCarryOver(DosFiles& files, ListRewrite& job, FileHandle old_list, App
     // Past the bound, or stopped: what is there is carried, and the run goes on.
     if (held != HoldEnd::kFree) break;
     // More may come: what is carried so far is on the disk, and noted, before the next look.
-    if (carried && !note.empty()) {
+    if (carried && noted) {
       CheckIo(files.Sync(new_list.get()), at);
-      CheckIo(files.RenoteRead(note, appends.point.from), at);
+      noted = files.NoteRead(old_list, appends.point.from).ok();
     }
   }
   // A line the board has not ended goes as it stands: its next write to the list ends it.
@@ -184,11 +184,10 @@ void FinishCarryOver(DosFiles& files, ListRewrite& job, FileHandle old_list, App
     CheckIo(files.Sync(new_list.get()), at);
     CheckIo(new_list.Close(), at);
   }
-  if (note.empty()) return;
-  CheckIo(files.DropNote(note), at);
-  note.clear();
+  if (!noted) return;
+  files.DropNote(old_list);
   // A note that came back after a power cut would carry the same bytes a second time.
-  if (carried) CheckIo(files.SyncDirectoryOf(job.list_name), at);
+  if (carried) CheckIo(files.Sync(old_list), at);
 }
 
 // The rewrite proper, up to the old list's close; returns whether FILES.BAK holds the old list.
@@ -216,7 +215,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   bool backed_up = false;
   bool linked = false;
   bool replaced = false;
-  std::string note;
+  bool noted = false;
   try {
     // The old list takes its second name first, as the list is renamed before the rewrite is
     // announced: a FILES.BAK that cannot be made stops the run before the console names the
@@ -248,19 +247,19 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
       };
       job.carried +=
           CarryLines(files, old_list.get(), size.value, false, job, appends.point, put, sites.read);
-      // FILES.BAK is the old list itself: should the run end between the rename and the end of
-      // the carry-over, the next one finds there what the board appended beyond this point.
-      // Made before the sync, whose journal commit puts it on the disk before the rename.
-      if (linked) {
-        DosResult<std::string> noted = files.NoteRead(job.list_name, appends.point.from);
-        CheckIo(noted, sites.create);
-        note = noted.value;
-      }
     }
 
     // After the data: a read-only list's new list must still take its lines, and must still be
     // removable when something fails before it takes the list's name.
     files.CopyMode(old_list.get(), new_list.get());
+    // FILES.BAK is the old list itself: should the run end between the rename and the end of
+    // the carry-over, the next one finds there what the board appended beyond this point. Noted
+    // before the sync, whose journal commit puts the note on the disk before the rename.
+    if (appends.look && linked) {
+      noted = files.NoteRead(old_list.get(), appends.point.from).ok();
+      // One a power cut left on the list must not outlive the rename either.
+      if (!noted) files.DropNote(old_list.get());
+    }
     // Sync: whole on the disk before it takes the list's name.
     CheckIo(files.Sync(new_list.get()), sites.sync);
     if (job.before_replace) job.before_replace(new_list.get());
@@ -275,9 +274,9 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
   } catch (...) {
     // After the rename, the note stays only for bytes the board appended that the new list
     // lacks: the next run carries them over.
-    if (replaced && !note.empty()) {
+    if (replaced && noted) {
       DosResult<unsigned long long> size = files.SizeNow(old_list.get());
-      if (size.ok() && size.value == appends.point.from) files.DropNote(note);
+      if (size.ok() && size.value == appends.point.from) files.DropNote(old_list.get());
     }
     // Restore: before the rename the old list stands as it was, and only what this rewrite
     // made goes. Both lists are closed first, so that the new one can be removed.
@@ -285,14 +284,14 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
     old_list.Close();
     if (!replaced) {
       if (!temporary.name.empty()) files.Remove(temporary.name);
-      if (!note.empty()) files.DropNote(note);
+      if (noted) files.DropNote(old_list.get());
       if (backed_up) files.Remove(job.backup_name);
     }
     throw;
   }
   // The board may have appended to the old list up to the rename, and after it through a
   // handle it opened before.
-  if (appends.look) FinishCarryOver(files, job, old_list.get(), appends, note, sites);
+  if (appends.look) FinishCarryOver(files, job, old_list.get(), appends, noted, sites);
   return backed_up;
 }
 
@@ -322,44 +321,41 @@ void CarryOverLeftAppends(DosFiles& files, const std::string& list_name,
                           const std::string& backup_name, const RewriteSites& sites,
                           Diagnostics& diagnostics) {
   if (!files.CarriesAppends()) return;
-  const std::vector<ReadNote> notes = files.LeftNotes(list_name);
-  if (notes.empty()) return;
-  unsigned long long taken = 0;
-  for (const ReadNote& note : notes) taken = std::max(taken, note.bytes);
-  const DiskEntry list = files.Look(list_name);
+  // Asked without opening FILES.BAK: nearly always there is no note.
+  const std::optional<unsigned long long> taken = files.NoteOf(backup_name);
+  if (!taken) return;
   const DiskEntry backup = files.Look(backup_name);
+  DosResult<FileHandle> opened = files.OpenRead(backup_name);
+  CheckIo(opened, sites.open_list);
+  OwnedFile old_list(files, opened.value);
   // Still one file under both names: the run stopped before its rename, and the list holds
   // everything the board appended.
-  const bool apart = list.kind == DiskEntry::kFile && backup.kind == DiskEntry::kFile &&
-                     (list.device != backup.device || list.inode != backup.inode);
+  const DiskEntry list = files.Look(list_name);
+  const bool apart =
+      list.kind == DiskEntry::kFile && (list.device != backup.device || list.inode != backup.inode);
+  const unsigned long long size = files.ReadBound(old_list.get());
   unsigned long long carried = 0;
-  if (apart) {
-    DosResult<FileHandle> opened = files.OpenRead(backup_name);
-    CheckIo(opened, sites.open_list);
-    OwnedFile old_list(files, opened.value);
-    const unsigned long long size = files.ReadBound(old_list.get());
-    if (size > taken) {
-      DosResult<FileHandle> target = files.OpenAppend(list_name);
-      CheckIo(target, sites.open_list);
-      OwnedFile new_list(files, target.value);
-      ListRewrite as_written;
-      CarryPoint point{taken, false};
-      auto put = [&](std::string_view bytes) {
-        CheckIo(files.Append(new_list.get(), bytes.data(), bytes.size()), sites.write);
-      };
-      carried = CarryLines(files, old_list.get(), size, true, as_written, point, put, sites.read);
-      CheckIo(files.Sync(new_list.get()), sites.sync);
-      CheckIo(new_list.Close(), sites.close_new);
-    }
-    CheckIo(old_list.Close(), sites.close_old);
+  if (apart && size > *taken) {
+    DosResult<FileHandle> target = files.OpenAppend(list_name);
+    CheckIo(target, sites.open_list);
+    OwnedFile new_list(files, target.value);
+    ListRewrite as_written;
+    CarryPoint point{*taken, false};
+    auto put = [&](std::string_view bytes) {
+      CheckIo(files.Append(new_list.get(), bytes.data(), bytes.size()), sites.write);
+    };
+    carried = CarryLines(files, old_list.get(), size, true, as_written, point, put, sites.read);
+    CheckIo(files.Sync(new_list.get()), sites.sync);
+    CheckIo(new_list.Close(), sites.close_new);
   }
-  for (const ReadNote& note : notes) CheckIo(files.DropNote(note.name), sites.sync_directory);
+  files.DropNote(old_list.get());
   if (carried > 0) {
-    CheckIo(files.SyncDirectoryOf(list_name), sites.sync_directory);
+    CheckIo(files.Sync(old_list.get()), sites.sync_directory);
     diagnostics.Line(list_name + ": " + std::to_string(carried) +
                      " bytes the board appended during a run that was cut short carried over "
                      "from FILES.BAK");
   }
+  CheckIo(old_list.Close(), sites.close_old);
 }
 
 std::string KeptTail(const std::string& list, std::size_t bytes) {
