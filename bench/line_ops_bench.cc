@@ -221,11 +221,9 @@ void BM_Rewrite(benchmark::State& state) {
     job.backup_name = "FILES.BAK";
     job.buffers = &buffers;
     if (flip) {
-      job.fix = [](std::string& line) {
-        if (IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
+      job.fix_into = [](std::string_view line, std::string& out) {
+        return IsFileEntry(line) && tikflip::AppendFixedLine(line, "<>", out);
       };
-      job.may_change = IsFileEntry;
-      job.may_change_first = FirstBytes::AllBut(" -\r\n");
     } else {
       job.fix = [&](std::string& line) {
         if (CHECKFILENAME(0, name, line, "<>")) console.WriteLine(tiklog::kIncrementedLine);

@@ -28,8 +28,16 @@ EndFormReading FindEndForm(std::string_view text) {
   EndFormReading reading;
   if (const std::size_t colon = EndFormColon(text); colon > 0) {
     reading.found = true;
-    // The field's own three places, even when text follows them.
-    reading.count = STR_TO_INT(text.substr(colon, 3));
+    // The field's own three places, even when text follows them, read as the toolkit reads a
+    // number (`STR_TO_INT`): blanks first, then digits, and nothing after them, else 0. Read in
+    // place: every entry of an unconverted board passes here.
+    const char hundreds = text[colon];
+    const char tens = text[colon + 1];
+    const int units = text[colon + 2] - '0';
+    if (hundreds == ' ')
+      reading.count = static_cast<Int16>(tens == ' ' ? units : (tens - '0') * 10 + units);
+    else if (tens != ' ')
+      reading.count = static_cast<Int16>((hundreds - '0') * 100 + (tens - '0') * 10 + units);
     reading.at = colon - 2;
   }
   return reading;

@@ -82,11 +82,11 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   OwnedFile owned_list(files, list.value);
   TextReader reader(files, list.value, kListRead);
   std::size_t line = 0;
-  do {
-    if (const auto reading = ReadListEntry(reader.NextLine(), settings.delimiters))
+  reader.ForEachLine([&](std::string_view text, std::string_view) {
+    if (const auto reading = ReadListEntry(text, settings.delimiters))
       top.Offer(*reading, place, line);
     ++line;
-  } while (!reader.AtEnd());
+  });
   CheckIo(owned_list.Close(), kListClose);
   return true;
 }
