@@ -11,8 +11,8 @@ std::size_t EndFormColon(std::string_view text) {
   // A field that ends the line, as every end-form list has them, holds the last colon: no
   // search of the line is needed for it.
   const std::size_t size = text.size();
-  const bool field_last = size >= 4 && text[size - 4] == ':' &&
-                          text.substr(size - 3).find(':') == std::string_view::npos;
+  const bool field_last = size >= 4 && text[size - 4] == ':' && text[size - 3] != ':' &&
+                          text[size - 2] != ':' && text[size - 1] != ':';
   const std::size_t colon = field_last ? size - 3 : LASTPOS(':', text);
   return colon >= 2 && At(text, colon - 1) == ' ' && HasPlaces(text, colon + 1) ? colon : 0;
 }

@@ -312,7 +312,8 @@ void TextWriter::WriteWholeBlocks() {
 
 void TextWriter::WriteLine(std::string_view line, std::string_view end) {
   if (buffer_.size() + line.size() + end.size() <= kBufferSize) {
-    buffer_.append(line).append(end);
+    buffer_.append(line);
+    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
     return;
   }
   Put(line);

@@ -167,7 +167,7 @@ class TextWriter {
   template <typename Compose>
   bool ComposeLine(Compose&& compose, std::string_view end) {
     if (!compose(buffer_)) return false;
-    buffer_.append(end);
+    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
     if (buffer_.size() >= kBlock) WriteWholeBlocks();
     return true;
   }
