@@ -298,11 +298,25 @@ TEST(TextReaderTest, FailingReadStopsAtReadSite) {
 }
 
 // The whole file a writer leaves after writing `lines`, each with its end, and flushing.
-std::string WriteAll(const std::vector<Line>& lines) {
+// Writes `lines` in order; with `composed`, every other line from the second on is put together
+// in the writer's queue, and the lines between are first refused by a composer that appends
+// nothing.
+std::string WriteAll(const std::vector<Line>& lines, bool composed = false) {
   FakeDosFiles disk;
   DosResult<FileHandle> file = disk.Create("OUT.TXT");
   TextWriter writer(disk, file.value, kWriteSite);
-  for (const Line& line : lines) writer.WriteLine(line.text, line.end);
+  bool compose = true;
+  for (const Line& line : lines) {
+    compose = composed && !compose;
+    if (writer.ComposeLine(
+            [&](std::string& out) {
+              if (compose) out.append(line.text);
+              return compose;
+            },
+            line.end))
+      continue;
+    writer.WriteLine(line.text, line.end);
+  }
   writer.Flush();
   disk.Close(file.value);
   return *disk.Content("OUT.TXT");
@@ -329,6 +343,7 @@ TEST(TextWriterTest, LinesAroundAndBeyondBufferSizeKeepOrder) {
     std::string want;
     for (const Line& line : lines) want += line.text + std::string(line.end);
     EXPECT_EQ(WriteAll(lines), want);
+    EXPECT_EQ(WriteAll(lines, true), want) << "composed in the queue";
   }
 }
 
