@@ -216,16 +216,14 @@ std::string_view TextReader::NextLine() {
 }
 
 std::string_view TextReader::WholeLines() {
-  for (bool read_more = true;; read_more = false) {
-    if (!no_lf_) {
-      // The last line end of the buffer is near its end: a search from there is short.
-      for (std::size_t at = stop_; at > pos_; --at)
-        if (buffer_[at - 1] == '\n') return std::string_view(buffer_ + pos_, at - pos_);
-      no_lf_ = true;
-    }
-    // What is left is part of a line: read on, unless a Ctrl-Z or the physical end came.
-    if (!read_more || stop_ < len_ || ended_ || !ReadMore()) return {};
-  }
+  if (no_lf_) return {};
+  // The last line end of the buffer is near its end: a search from there is short.
+  for (std::size_t at = stop_; at > pos_; --at)
+    if (buffer_[at - 1] == '\n') return std::string_view(buffer_ + pos_, at - pos_);
+  // Part of a line, or lines ended by a lone CR: taken one by one, which reads on when the
+  // buffer holds no whole line; a list without any LF is looked through once per read.
+  no_lf_ = true;
+  return {};
 }
 
 void TextReader::ForEachLine(

@@ -119,8 +119,8 @@ class TextReader {
   // Moves the unread bytes to the front of the buffer and reads more after them; false at the
   // physical end or when the buffer is full.
   bool ReadMore();
-  // The unread bytes up to and including the last LF in front of `stop_`, reading more first
-  // when they hold none; empty when there is none even then.
+  // The unread bytes up to and including the last LF in front of `stop_`; empty when they hold
+  // none.
   std::string_view WholeLines();
 
   TextBuffers own_;  // used when no buffers are lent
