@@ -9,6 +9,7 @@
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
+#include "tiklog/name_index.h"
 
 namespace tik::tiklog {
 
@@ -63,13 +64,9 @@ std::string LogTally::Summary() const {
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
 }
 
-LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
-                                       const std::string& backup_name) {
+std::string LogPass::Unusable(int code, const IoFailure& failure, const std::string& path,
+                              const std::string& backup_name) {
   setup_failure_ = ClassifySetupFailure(code, failure);
-  // The console says what it always said; a retry of a pending download says it only when
-  // another run held the directory past the wait.
-  if (!retrying_ || setup_failure_.key == "lock-wait")
-    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
   std::string host = failure.host_path;
   if (host.empty()) host = files_.Look(backup_name).host_path;
   std::string told =
@@ -85,6 +82,16 @@ LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const
     ++tally_.no_directory;
   }
   diagnostics_.Line(told);
+  // The console says what it always said; a retry of a pending download says it only when
+  // another run held the directory past the wait.
+  if (retrying_ && setup_failure_.key != "lock-wait") return "";
+  return Join(Join("Directory path ", path), " does not exist");
+}
+
+LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
+                                       const std::string& backup_name) {
+  const std::string said = Unusable(code, failure, path, backup_name);
+  if (!said.empty()) console_.WriteLine(said);
   return LineOutcome::kNoDirectory;
 }
 
@@ -183,6 +190,139 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
   if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
   return LineOutcome::kReplaced;
+}
+
+SliceLine LogPass::Resolve(SliceDownload& download) {
+  const LoggedFile logged = ReadLogLine(download.line, settings_.include_display);
+  if (!logged.counted) return SliceLine::kNothing;
+  if (logged.filename.empty()) {
+    ++tally_.no_name;
+    return SliceLine::kNothing;
+  }
+  if (logged.too_long || download.cut) {
+    download.said =
+        Join(Join(Join("Path too long - ", logged.path), logged.filename), " bypassed.");
+    download.settled = true;
+    ++tally_.too_long;
+    return SliceLine::kSettled;
+  }
+  download.path = logged.path;
+  download.filename = logged.filename;
+  return SliceLine::kToList;
+}
+
+std::string LogPass::ListKey(const std::string& path) {
+  const DiskEntry entry = files_.Look(path + "FILES.BBS");
+  // A name that leads nowhere groups only with its own spelling; its lock tells why.
+  if (entry.error != kOk || entry.key.empty()) return std::string(1, '\0') + path;
+  return entry.key;
+}
+
+void LogPass::Show(const SliceDownload& download) {
+  if (!download.said.empty()) console_.WriteLine(download.said);
+  for (int i = 0; i < download.raised; ++i) console_.WriteLine(kIncrementedLine);
+}
+
+void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
+  // The lock, the test file and the list go by the first spelling of the directory; each
+  // download's console lines keep its own.
+  const std::string& path = group.front()->path;
+  const std::string backup_name = path + "FILES.BAK";
+  const std::string list_name = path + "FILES.BBS";
+  auto unusable = [&](int code, const IoFailure& failure) {
+    for (SliceDownload* download : group) {
+      download->said = Unusable(code, failure, download->path, backup_name);
+      download->pending = setup_failure_.pending;
+      download->pending_reason = setup_failure_.key;
+      download->settled = true;
+    }
+  };
+
+  // From the test file to the backup's erase, no other run works in this directory.
+  DirectoryLock lock(files_, waits_, backup_name, path);
+  if (lock.error() != kOk) return unusable(lock.error(), lock.failure());
+  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
+  DosResult<FileHandle> test = files_.Create(backup_name);
+  if (!test.ok()) return unusable(test.error, test.failure);
+  CheckIo(files_.Close(test.value), kTestClose);
+  CheckIo(files_.Erase(backup_name), kTestErase);
+
+  DosResult<FileHandle> opened = files_.OpenRead(list_name);
+  if (!opened.ok()) {
+    for (SliceDownload* download : group) {
+      download->said = Join(Join(Join(Join("FILES.BBS not found on path ", download->path), " - "),
+                                 download->filename),
+                            " bypassed.");
+      download->settled = true;
+      ++tally_.no_list;
+    }
+    return;
+  }
+  // Stopped before the rewrite begins, the list stands as it was, and is let go.
+  OwnedFile old_list(files_, opened.value);
+
+  std::vector<const std::string*> names;
+  names.reserve(group.size());
+  for (const SliceDownload* download : group) names.push_back(&download->filename);
+  NameIndex index(names, settings_.delimiters[0]);
+  std::vector<int> raised(group.size(), 0);
+
+  ListRewrite job;
+  job.list_name = list_name;
+  job.backup_name = backup_name;
+  job.fix = [&](std::string& input_line) {
+    // Each download of the list in turn, in log order, as one rewrite after the other would.
+    for (std::size_t i : index.Candidates(input_line)) {
+      const std::string& filename = group[i]->filename;
+      const std::string own_list = group[i]->path + "FILES.BBS";
+      // Told once per list and run: a board kept in another form or style gets a second
+      // counter on every downloaded entry.
+      if (!warned_.count(own_list) &&
+          BelongsToFile(filename, input_line, settings_.delimiters[0])) {
+        const std::string why = FormMismatch(input_line, filename.size(), settings_.count_location,
+                                             settings_.delimiters);
+        if (!why.empty()) {
+          warned_.insert(own_list);
+          diagnostics_.Line(own_list + ": " + filename + " " + why +
+                            "; a second count was started beside it");
+        }
+      }
+      if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters))
+        ++raised[i];
+    }
+  };
+  job.may_change = [&](std::string_view line) { return !index.Candidates(line).empty(); };
+  job.may_change_first = FirstBytes::Of(index.first_bytes());
+  job.buffers = &list_buffers_;
+  if (before_replace)
+    job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
+  job.old_list = old_list.Release();
+
+  // Once the new list has taken its name, every download of the group is counted.
+  auto replaced = [&] {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      SliceDownload& download = *group[i];
+      download.said =
+          Join(Join(Join(Join("Searching for ", download.filename), " in "), download.path),
+               "FILES.BBS");
+      download.raised = raised[i];
+      download.settled = download.committed = true;
+      tally_.lines_raised += raised[i];
+      ++(raised[i] > 0 ? tally_.counted : tally_.not_in_list);
+    }
+  };
+  bool backed_up = false;
+  try {
+    backed_up = RewriteList(files_, job, kRewriteSites);
+  } catch (const IoErrorStop& stop) {
+    if (stop.at == kRewriteSites.sync_directory || stop.at == kRewriteSites.close_old) replaced();
+    throw;
+  }
+  replaced();
+  // The new list is whole and on the disk: the backup has served. A read-only list's backup
+  // cannot be erased, as on DOS.
+  if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
+  if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
 }
 
 }  // namespace tik::tiklog
