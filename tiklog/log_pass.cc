@@ -298,13 +298,16 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
     job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
   job.old_list = old_list.Release();
 
-  // Once the new list has taken its name, every download of the group is counted.
+  // What the console is to show of each download once its list is replaced; the caller tells
+  // whether it was when the rewrite stops.
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    SliceDownload& download = *group[i];
+    download.said = Join(
+        Join(Join(Join("Searching for ", download.filename), " in "), download.path), "FILES.BBS");
+  }
   auto replaced = [&] {
     for (std::size_t i = 0; i < group.size(); ++i) {
       SliceDownload& download = *group[i];
-      download.said =
-          Join(Join(Join(Join("Searching for ", download.filename), " in "), download.path),
-               "FILES.BBS");
       download.raised = raised[i];
       download.settled = download.committed = true;
       tally_.lines_raised += raised[i];
@@ -315,7 +318,12 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   try {
     backed_up = RewriteList(files_, job, kRewriteSites);
   } catch (const IoErrorStop& stop) {
+    // Stopped after the new list took its name: the summary counts them as raised.
     if (stop.at == kRewriteSites.sync_directory || stop.at == kRewriteSites.close_old) replaced();
+    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
+    throw;
+  } catch (...) {
+    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
     throw;
   }
   replaced();
