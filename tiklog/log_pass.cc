@@ -200,8 +200,9 @@ SliceLine LogPass::Resolve(SliceDownload& download) {
     return SliceLine::kNothing;
   }
   if (logged.too_long || download.cut) {
-    download.said =
-        Join(Join(Join("Path too long - ", logged.path), logged.filename), " bypassed.");
+    download.path = logged.path;
+    download.filename = logged.filename;
+    download.said = SliceDownload::Said::kPathTooLong;
     download.settled = true;
     ++tally_.too_long;
     return SliceLine::kSettled;
@@ -218,9 +219,31 @@ std::string LogPass::ListKey(const std::string& path) {
   return entry.key;
 }
 
-void LogPass::Show(const SliceDownload& download) {
-  if (!download.said.empty()) console_.WriteLine(download.said);
-  for (int i = 0; i < download.raised; ++i) console_.WriteLine(kIncrementedLine);
+void LogPass::Show(const SliceDownload& download, std::string& lines) {
+  const std::string& path = download.path;
+  const std::string& filename = download.filename;
+  switch (download.said) {
+    case SliceDownload::Said::kNothing:
+      break;
+    case SliceDownload::Said::kSearching:
+      lines += Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kNoDirectory:
+      lines += Join(Join("Directory path ", path), " does not exist");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kNoList:
+      lines += Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
+                    " bypassed.");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kPathTooLong:
+      lines += Join(Join(Join("Path too long - ", path), filename), " bypassed.");
+      lines += "\r\n";
+      break;
+  }
+  for (int i = 0; i < download.raised; ++i) lines.append(kIncrementedLine).append("\r\n");
 }
 
 void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
@@ -231,7 +254,8 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   const std::string list_name = path + "FILES.BBS";
   auto unusable = [&](int code, const IoFailure& failure) {
     for (SliceDownload* download : group) {
-      download->said = Unusable(code, failure, download->path, backup_name);
+      Unusable(code, failure, download->path, backup_name);
+      download->said = SliceDownload::Said::kNoDirectory;
       download->pending = setup_failure_.pending;
       download->pending_reason = setup_failure_.key;
       download->settled = true;
@@ -250,9 +274,7 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   DosResult<FileHandle> opened = files_.OpenRead(list_name);
   if (!opened.ok()) {
     for (SliceDownload* download : group) {
-      download->said = Join(Join(Join(Join("FILES.BBS not found on path ", download->path), " - "),
-                                 download->filename),
-                            " bypassed.");
+      download->said = SliceDownload::Said::kNoList;
       download->settled = true;
       ++tally_.no_list;
     }
@@ -302,8 +324,7 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   // whether it was when the rewrite stops.
   for (std::size_t i = 0; i < group.size(); ++i) {
     SliceDownload& download = *group[i];
-    download.said = Join(
-        Join(Join(Join("Searching for ", download.filename), " in "), download.path), "FILES.BBS");
+    download.said = SliceDownload::Said::kSearching;
   }
   auto replaced = [&] {
     for (std::size_t i = 0; i < group.size(); ++i) {

@@ -55,8 +55,9 @@ struct SliceDownload {
   std::string path;      // the directory as the log line spelled it, upper case
   std::string filename;  // the downloaded file's name
   // Its console lines, shown in log order once it and every download before it are settled:
-  // `said` (when not empty), then one "Incremented successfully" per raised line.
-  std::string said;
+  // the line `said` names, then one "Incremented successfully" per raised line.
+  enum class Said : unsigned char { kNothing, kSearching, kNoDirectory, kNoList, kPathTooLong };
+  Said said = Said::kNothing;
   int raised = 0;
   bool settled = false;    // counted, passed over, or left pending: the next run leaves it
   bool committed = false;  // its list's replacement, which counted it, took place
@@ -115,8 +116,10 @@ class LogPass {
   // leaves them as they are (the list either replaced whole or as it was).
   void CountGroup(const std::vector<SliceDownload*>& group);
 
-  // Prints the console lines of `download`.
-  void Show(const SliceDownload& download);
+  // Appends the console lines of `download` to `lines`, each ended by CR LF.
+  static void Show(const SliceDownload& download, std::string& lines);
+  // Prints `lines` (from `Show`) at once.
+  void ShowLines(std::string_view lines) { console_.WriteLines(lines); }
 
   // Runs right before each list replacement, with the list's name and the new list open; what
   // it notes must be on the disk when it returns (the log's state journal).

@@ -32,6 +32,8 @@ constexpr CodeAddress kLogClose{0x0002, 0x0058};
 // The log read before its downloads are counted list by list: each list is rewritten once per
 // slice, and what a slice keeps in memory is a small record per download.
 constexpr std::uint64_t kSliceBytes = 8u << 20;
+// The most console text written at once.
+constexpr std::size_t kShowBlock = 64 * 1024;
 
 // How long a download may stay pending, counted from the run that first left it so.
 constexpr long kPendingDays = 31;
@@ -356,9 +358,18 @@ class StateRun {
   }
 
   // Prints the console lines of the settled downloads that follow the ones shown.
+  // The downloads a group settles are shown together: one console write, not one a line.
   void ShowSettled() {
     showing_ = true;
-    while (shown_ < slice_.size() && slice_[shown_].settled) pass_.Show(slice_[shown_++]);
+    std::string lines;
+    while (shown_ < slice_.size() && slice_[shown_].settled) {
+      LogPass::Show(slice_[shown_++], lines);
+      if (lines.size() >= kShowBlock) {
+        pass_.ShowLines(lines);
+        lines.clear();
+      }
+    }
+    if (!lines.empty()) pass_.ShowLines(lines);
     showing_ = false;
   }
 
@@ -403,6 +414,7 @@ class StateRun {
     slice_.clear();
     slice_bytes_ = 0;
     shown_ = 0;
+    showing_ = false;
   }
 
   std::string Today() const {
