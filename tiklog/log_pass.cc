@@ -192,14 +192,14 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   return LineOutcome::kReplaced;
 }
 
-SliceLine LogPass::Resolve(SliceDownload& download) {
-  const LoggedFile logged = ReadLogLine(download.line, settings_.include_display);
+SliceLine LogPass::Resolve(const std::string& text, bool cut, SliceDownload& download) {
+  const LoggedFile logged = ReadLogLine(text, settings_.include_display);
   if (!logged.counted) return SliceLine::kNothing;
   if (logged.filename.empty()) {
     ++tally_.no_name;
     return SliceLine::kNothing;
   }
-  if (logged.too_long || download.cut) {
+  if (logged.too_long || cut) {
     download.path = logged.path;
     download.filename = logged.filename;
     download.said = SliceDownload::Said::kPathTooLong;

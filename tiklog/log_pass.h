@@ -102,8 +102,9 @@ class LogPass {
 
   // ---- Counting a slice of the log list by list ------------------------------------------------
 
-  // Reads `download.line`: whether it is a download, and its names.
-  SliceLine Resolve(SliceDownload& download);
+  // Reads the log line `text` (`cut`: it was longer): whether it is a download, and its names
+  // in `download`.
+  SliceLine Resolve(const std::string& text, bool cut, SliceDownload& download);
 
   // The list `path` + "FILES.BBS" leads to on the host, one for all spellings of it; a path that
   // leads nowhere is its own key.

@@ -294,18 +294,19 @@ class StateRun {
       return;
     }
     SliceDownload download;
+    const SliceLine kind = pass_.Resolve(line.text, line.cut, download);
+    if (kind == SliceLine::kNothing) {
+      Advance(line);
+      if (!slice_.empty()) slice_bytes_ += line.end - line.start;
+      return;
+    }
     download.line = line.text;
     download.cut = line.cut;
     download.end = line.end;
     download.position_before = state_.position;
     download.lines_before = state_.lines;
     download.after_cr_before = state_.after_cr;
-    const SliceLine kind = pass_.Resolve(download);
     Advance(line);
-    if (kind == SliceLine::kNothing) {
-      if (!slice_.empty()) slice_bytes_ += line.end - line.start;
-      return;
-    }
     slice_log_ = log;
     slice_.push_back(std::move(download));
     slice_bytes_ += line.end - line.start;
