@@ -64,9 +64,13 @@ std::string LogTally::Summary() const {
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
 }
 
-std::string LogPass::Unusable(int code, const IoFailure& failure, const std::string& path,
-                              const std::string& backup_name) {
+void LogPass::Unusable(int code, const IoFailure& failure, const std::string& path,
+                       const std::string& backup_name, bool print) {
   setup_failure_ = ClassifySetupFailure(code, failure);
+  // The console says what it always said; a retry of a pending download says it only when
+  // another run held the directory past the wait.
+  if (print && (!retrying_ || setup_failure_.key == "lock-wait"))
+    console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
   std::string host = failure.host_path;
   if (host.empty()) host = files_.Look(backup_name).host_path;
   std::string told =
@@ -82,16 +86,11 @@ std::string LogPass::Unusable(int code, const IoFailure& failure, const std::str
     ++tally_.no_directory;
   }
   diagnostics_.Line(told);
-  // The console says what it always said; a retry of a pending download says it only when
-  // another run held the directory past the wait.
-  if (retrying_ && setup_failure_.key != "lock-wait") return "";
-  return Join(Join("Directory path ", path), " does not exist");
 }
 
 LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
                                        const std::string& backup_name) {
-  const std::string said = Unusable(code, failure, path, backup_name);
-  if (!said.empty()) console_.WriteLine(said);
+  Unusable(code, failure, path, backup_name, true);
   return LineOutcome::kNoDirectory;
 }
 
@@ -254,7 +253,7 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   const std::string list_name = path + "FILES.BBS";
   auto unusable = [&](int code, const IoFailure& failure) {
     for (SliceDownload* download : group) {
-      Unusable(code, failure, download->path, backup_name);
+      Unusable(code, failure, download->path, backup_name, false);
       download->said = SliceDownload::Said::kNoDirectory;
       download->pending = setup_failure_.pending;
       download->pending_reason = setup_failure_.key;

@@ -141,10 +141,10 @@ class LogPass {
   DosFiles& files_;
   Console& console_;
   const Settings& settings_;
-  // Tells why the directory of `path` cannot be used on standard error, counts it, and returns
-  // the console's line (empty when a retry says nothing there).
-  std::string Unusable(int code, const IoFailure& failure, const std::string& path,
-                       const std::string& backup_name);
+  // Prints the console's line when `print` (not when a retry says nothing there), tells why the
+  // directory of `path` cannot be used on standard error, and counts it.
+  void Unusable(int code, const IoFailure& failure, const std::string& path,
+                const std::string& backup_name, bool print);
   // The same, printing the console's line.
   LineOutcome DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
                                 const std::string& backup_name);
