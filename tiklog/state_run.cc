@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -654,7 +655,8 @@ class StateRun {
   std::optional<JournalRecord> in_flight_;
   bool armed_ = false;
   // The slice of the log read and not yet counted: its downloads, in log order.
-  std::vector<SliceDownload> slice_;
+  // (A deque: it grows without copying, and without twice the room it needs.)
+  std::deque<SliceDownload> slice_;
   FileId slice_log_;
   std::uint64_t slice_bytes_ = 0;
   std::size_t shown_ = 0;  // downloads of the slice whose console lines are shown
