@@ -230,7 +230,7 @@ class StateRun {
     for (std::size_t i = 0; i < records.size(); ++i) {
       const JournalRecord& record = records[i];
       if (i + 1 < records.size() || ListIsNew(record)) {
-        ++counted;
+        counted += record.pending ? 1 : static_cast<int>(record.ends.size());
         if (record.pending) DropPending(record.pending_id);
         if (!record.pending) {
           for (std::uint64_t end : record.ends) {
