@@ -9,6 +9,8 @@
 #   3. tiklog --recount C:\MAX\MAX.LOG 0   the same log counted again (the state beside it
 #      would say it is counted), the counts after the file names raised
 #   4. tiktop C:\MAX C:\MAX\TOPDL.BBS /N10 [/A]   the bulletin of the most downloaded files
+#   4b. a week of nights (TIK_TODAY stands for each night's date): tiklog counts the night's log,
+#      then tiktop writes the all-time bulletin, the week's (/W7) and the week's web page (--html)
 # The board running natively on Linux in examples/linux-board/ (its /srv/bbs), LF line ends and
 # host paths, the same three runs on the copy's absolute paths (5 to 7), a check that every line
 # end and every description survived them, and its bulletin (8).
@@ -202,6 +204,53 @@ echo
 echo "Worth a word:"
 note "The heading line of the GAMES list carries a field since tikflip: it counts as an entry" \
   "with the count 0, like any file, and ranks last."
+
+heading "4b. A week on the board: the nightly event, with TIK_TODAY standing for each night"
+echo "Each night tiklog counts that night's log, then tiktop writes the all-time bulletin, the"
+echo "week's (/W7) and the week's web page (--html). The history of counts that /W reckons from"
+echo "is C:\\MAX\\TOPDL.HIS here (--history=), shared by the week's bulletin and page."
+# One night: its date, then the files downloaded that night (a name may come more than once).
+night() {
+  local day=$1 log
+  shift
+  log="C:\\MAX\\N${day//-/}.LOG"
+  {
+    printf '+ %s 21:00:02 MAX  Begin, v3.01 (task=1)\r\n' "$day"
+    for file in "$@"; do printf '= %s 21:05:47 MAX  DL-Z %s\r\n' "$day" "$file"; done
+  } > "$TIK_DRIVE_C/MAX/N${day//-/}.LOG"
+  export TIK_TODAY=$day
+  if [ $# -gt 0 ]; then run "$tiklog" "$log" 0 > /dev/null; fi
+  run "$tiktop" 'C:\MAX' 'C:\MAX\TOPDL.BBS' /N10 > /dev/null
+  run "$tiktop" 'C:\MAX' 'C:\MAX\WEEK.BBS' /N10 /W7 '--history=C:\MAX\TOPDL.HIS'
+  run "$tiktop" 'C:\MAX' 'C:\MAX\WEEK.HTM' /N10 /W7 '--history=C:\MAX\TOPDL.HIS' --html > /dev/null
+  printf '\n--- the week'"'"'s bulletin on %s\n' "$day"
+  show "$TIK_DRIVE_C/MAX/WEEK.BBS"
+}
+tetris='C:\MAX\FILE\GAMES\TETRIS.ZIP'
+nethack='C:\MAX\FILE\GAMES\NETHACK3.ZIP'
+fv='C:\MAX\FILE\UTIL\FV153.ZIP'
+night 2026-12-14
+night 2026-12-15 "$tetris" "$tetris" "$tetris" "$fv"
+night 2026-12-16 "$tetris" "$tetris" "$nethack"
+echo
+echo "(2026-12-17: the board was down; nobody ran anything.)"
+night 2026-12-18 "$tetris" "$nethack" "$nethack"
+night 2026-12-18
+night 2026-12-21 "$fv" "$nethack"
+printf '\n--- the all-time bulletin on 2026-12-21\n'
+show "$TIK_DRIVE_C/MAX/TOPDL.BBS"
+printf '\n--- the week'"'"'s web page (WEEK.HTM), its table rows\n'
+grep '^<tr><td' "$TIK_DRIVE_C/MAX/WEEK.HTM" | sed -e 's/<[^>]*>/ /g' -e 's/  */ /g'
+unset TIK_TODAY
+echo
+echo "Worth a word:"
+note "The first night has no earlier record: the week's bulletin says so and ranks all time." \
+  "Until a record is 7 days old, the heading says since when it counts."
+note "The night of the 17th was skipped and the 18th was run twice: neither changes a count." \
+  "On the 21st the week runs from the record of the 14th: TETRIS.ZIP leads the week, though" \
+  "the all-time bulletin still puts the old archivers first."
+note "The history holds only the counts that changed, by night, for 35 days; it lies beside" \
+  "the page only if you put it there: a history in a web root is published with the page."
 
 # --- The board running natively on Linux -------------------------------------------------------
 # On its host the board is /srv/bbs; the copy gets the log and areas.ctl of a board at the

@@ -76,9 +76,10 @@ TEST(ProgramTest, RuntimeErrorLineHasThreeDigitsAndUpperHexAddress) {
 
 constexpr const char* kUsage[] = {"", "USAGE"};
 constexpr const char* kOptions[] = {"OPTIONS"};
+constexpr const char* kOwnOptions[] = {"--mine", "--file="};
 
 ProgramTexts Texts(bool dry_run = true) {
-  return {"prog", {"BANNER 1", "BANNER 2"}, kUsage, kOptions, "prog 1.0", dry_run};
+  return {"prog", {"BANNER 1", "BANNER 2"}, kUsage, kOptions, "prog 1.0", dry_run, kOwnOptions};
 }
 
 // The frame around `work`, as a program's run drives it.
@@ -165,6 +166,7 @@ TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
     std::string console;
     std::string diagnostic;  // "" for none
     Words params;            // when the work begins
+    Words own = {};          // the program's own "--" options, when the work begins
   };
   const Case cases[] = {
       {{"A B", "C"}, true, std::nullopt, banner, "", {"A", "B", "C"}},
@@ -199,6 +201,15 @@ TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
       {{"--", "A"}, true, 6, usage, "--: no such option (prog --help lists them)", {}},
       {{"A", "--wait=0"}, true, std::nullopt, banner, "", {"A"}},
       {{"A", "--wait=x"}, true, 6, usage, "--wait=x: no such option (prog --help lists them)", {}},
+      // The program's own options are handed to it as given, not taken as parameters.
+      {{"A", "--file=X\\Y", "--mine", "B"},
+       true,
+       std::nullopt,
+       banner,
+       "",
+       {"A", "B"},
+       {"--file=X\\Y", "--mine"}},
+      {{"A", "--mine=1"}, true, 6, usage, "--mine=1: no such option (prog --help lists them)", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -212,6 +223,7 @@ TEST(ProgramTest, OwnOptionsAreAnsweredBeforeTheWork) {
     EXPECT_EQ(diagnostics.lines(), c.diagnostic.empty() ? Words{} : Words{c.diagnostic});
     if (!c.code) {
       EXPECT_EQ(run.params(), c.params);
+      EXPECT_EQ(run.own_options(), c.own);
     }
   }
 }

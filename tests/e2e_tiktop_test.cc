@@ -24,14 +24,23 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
     const char* name;     // below examples/, and the bulletins' base name in tests/data/tiktop
     const char* options;  // beyond the directory and the bulletin
   };
+  // The bulletin as the board shows it, plain and in colours, and as the web page.
+  struct Form {
+    const char* name;      // the copy's folder
+    const char* option;    // beyond the board's options, or ""
+    const char* expected;  // the golden file's ending
+  };
+  const Form forms[] = {
+      {"plain", "", ".bbs"}, {"ansi", "/A", "-ansi.bbs"}, {"html", "--html", ".html"}};
   for (const Board& board : {Board{"board", "/N20"}, Board{"linux-board", "/N20"}}) {
-    for (bool ansi : {false, true}) {
-      SCOPED_TRACE(std::string(board.name) + (ansi ? " /A" : ""));
-      const fs::path copy = root() / board.name / (ansi ? "ansi" : "plain");
+    for (const Form& form : forms) {
+      SCOPED_TRACE(std::string(board.name) + " " + form.name);
+      const fs::path copy = root() / board.name / form.name;
       fs::create_directories(copy);
       fs::copy(kSource / "examples" / board.name, copy, fs::copy_options::recursive);
       std::vector<std::string> command{kTiktop};
-      std::vector<std::string> env;
+      // The page says the day it was made.
+      std::vector<std::string> env{"TIK_TODAY=2026-12-17"};
       if (std::string_view(board.name) == "board") {
         env.push_back("TIK_DRIVE_C=" + (copy / "c").string());
         command.insert(command.end(), {"C:\\MAX", "C:\\MAX\\TOPDL.BBS"});
@@ -42,7 +51,7 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
         command.insert(command.end(), {(copy / "max").string(), (copy / "max/topdl.bbs").string()});
       }
       command.push_back(board.options);
-      if (ansi) command.push_back("/A");
+      if (*form.option != '\0') command.push_back(form.option);
       const Files before = FilesOf(Snapshot(copy));
 
       const ChildResult run = RunChild(command, Job(env, copy));
@@ -52,8 +61,7 @@ TEST_F(E2eTiktopTest, BulletinOfEachSampleBoard) {
       const std::string bulletin =
           std::string_view(board.name) == "board" ? "c/MAX/TOPDL.BBS" : "max/topdl.bbs";
       ASSERT_EQ(after.count(bulletin), 1u) << "no bulletin";
-      EXPECT_EQ(after[bulletin],
-                ReadFile(kExpected / (std::string(board.name) + (ansi ? "-ansi.bbs" : ".bbs"))));
+      EXPECT_EQ(after[bulletin], ReadFile(kExpected / (std::string(board.name) + form.expected)));
       after.erase(bulletin);
       EXPECT_TRUE(SameFiles(after, before)) << "the lists must stay as they were";
     }
@@ -120,6 +128,61 @@ TEST_F(E2eTiktopTest, MistakesInTheDriveTableAreTold) {
     for (const std::string& line : row.errors) errors += Replaced(line, "@", board.string()) + "\n";
     EXPECT_EQ(run.errors, errors);
   }
+}
+
+// A week of nights as the board's nightly job runs them: each night tiklog counts that night's
+// log, then tiktop writes the week's bulletin (TIK_TODAY standing for the night's date). A skipped
+// night and a second run in one night change no count; the history lies beside the bulletin,
+// readable by its owner alone.
+TEST_F(E2eTiktopTest, AWeekOfNightsWithTiklogInBetween) {
+  const fs::path board = fs::canonical(root());
+  const std::string files = (board / "file").string();
+  WriteFile(board / "max/areas.ctl",
+            "Area 1\n  FileInfo Everything\n  Download " + files + "/\nEnd Area\n");
+  WriteFile(board / "file/files.bbs",
+            "old.zip      <500>The archiver everyone has\n"
+            "hot.zip      <  0>This week's game\n"
+            "warm.zip     <  0>A utility\n");
+  struct Night {
+    const char* day;
+    std::vector<const char*> downloads;
+  };
+  // The 10th is skipped, the 12th run twice.
+  const Night nights[] = {
+      {"2026-12-07", {}},
+      {"2026-12-08", {"hot.zip", "hot.zip", "old.zip"}},
+      {"2026-12-09", {"warm.zip", "hot.zip"}},
+      {"2026-12-11", {"hot.zip", "warm.zip"}},
+      {"2026-12-12", {"hot.zip"}},
+      {"2026-12-12", {}},
+      {"2026-12-14", {"warm.zip", "hot.zip"}},
+      {"2026-12-15", {"old.zip", "warm.zip", "warm.zip", "warm.zip"}},
+  };
+  int number = 0;
+  for (const Night& night : nights) {
+    SCOPED_TRACE(night.day);
+    const fs::path log = board / ("max/night" + std::to_string(++number) + ".log");
+    std::string lines;
+    for (const char* name : night.downloads)
+      lines += std::string("= 14 Dec 21:05:47 MAX  DL-Z ") + files + "/" + name + "\n";
+    WriteFile(log, lines);
+    const std::vector<std::string> env{std::string("TIK_TODAY=") + night.day};
+    const ChildResult counted = RunChild({kTiklog, log.string(), "0"}, Job(env, board));
+    ASSERT_EQ(counted.exit_code, 0) << counted.output << counted.errors;
+    const ChildResult ranked =
+        RunChild({kTiktop, (board / "max").string(), (board / "max/week.bbs").string(), "/W7"},
+                 Job(env, board));
+    ASSERT_EQ(ranked.exit_code, 0) << ranked.output << ranked.errors;
+  }
+  // From the record of the 8th, the newest at least 7 days old: hot.zip 2 -> 6, warm.zip 0 -> 6,
+  // old.zip 501 -> 502.
+  EXPECT_EQ(ReadFile(board / "max/week.bbs"),
+            "The 3 most downloaded files of the last 7 days\r\n"
+            " 1. warm.zip       6 Everything       A utility\r\n"
+            " 2. hot.zip        4 Everything       This week's game\r\n"
+            " 3. old.zip        1 Everything       The archiver everyone has\r\n");
+  const fs::perms history = fs::status(board / "max/.week.bbs.tik-history").permissions();
+  EXPECT_EQ(history & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "tests/fake_dos_files.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_html.h"
 #include "tiktop/bulletin_text.h"
 #include "tiktop/ranking.h"
 #include "tiktop/screen_line.h"
@@ -148,6 +149,52 @@ TEST(TiktopBulletinTest, StaysWithin79ColumnsAndShowsNoControlCharacters) {
   }
 }
 
+// A period's heading tells the period; a period ranked all time says why in a note.
+TEST(TiktopBulletinTest, HeadingsOfAPeriod) {
+  const std::vector<RankedEntry> one = {{"A.ZIP", 3, "a", 0, 0}};
+  const struct {
+    std::vector<RankedEntry> ranked;
+    CountsOf counts;
+    const char* heading;
+    const char* note;
+  } cases[] = {
+      {one, {7, "", false, false}, "The most downloaded file of the last 7 days", ""},
+      {one, {1, "", false, false}, "The most downloaded file of the last day", ""},
+      {{}, {7, "", false, false}, "No file has been downloaded in the last 7 days", ""},
+      {one, {7, "2026-12-10", false, false}, "The most downloaded file since 2026-12-10", ""},
+      {{}, {7, "2026-12-10", false, false}, "No file has been downloaded since 2026-12-10", ""},
+      {one,
+       {7, "", true, false},
+       "The most downloaded file",
+       "The download history begins today: these are all-time counts"},
+      {{},
+       {7, "", false, true},
+       "No file has been downloaded yet",
+       "The download history could not be read: these are all-time counts"},
+  };
+  for (const auto& c : cases) {
+    const Bulletin bulletin = BuildBulletin(c.ranked, {"Utilities"}, c.counts);
+    EXPECT_EQ(bulletin.heading, c.heading);
+    EXPECT_EQ(bulletin.note, c.note);
+  }
+}
+
+// The page's text: CP437 as Unicode in UTF-8, the five HTML specials escaped, control bytes gone.
+TEST(TiktopPageTest, TextIsUtf8EscapedWithoutControlBytes) {
+  const struct {
+    std::string cp437;
+    std::string html;
+  } cases[] = {
+      {"M\x8ERCHEN.ZIP", "M\xC3\x84RCHEN.ZIP"},
+      {"\xE1\xFB\xDB", "\xC3\x9F\xE2\x88\x9A\xE2\x96\x88"},  // sharp s, root, full block
+      {"<a href='x'>&\"</a>", "&lt;a href=&#39;x&#39;&gt;&amp;&quot;&lt;/a&gt;"},
+      {std::string("bell\x07 esc\x1B[31m tab\t del\x7F nul") + std::string(1, '\0'),
+       "bell esc[31m tab del nul"},
+      {"\xFF", "\xC2\xA0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HtmlText(c.cp437), c.html) << c.cp437;
+}
+
 // A small board: AREAS.CTL in C:\MAX names two areas, one of them without a list.
 void MakeBoard(FakeDosFiles& files) {
   for (const char* dir : {"C:\\MAX", "C:\\MAX\\FILE", "C:\\MAX\\FILE\\UTIL", "C:\\MAX\\FILE\\GONE"})
@@ -200,8 +247,9 @@ struct ErrorCase {
   const char* what;
   std::vector<std::string> params;
   int exit_code;
-  const char* console_has;     // a line the console must hold
-  const char* diagnostic_has;  // text one diagnostic must hold, or ""
+  const char* console_has;          // a line the console must hold
+  const char* diagnostic_has;       // text one diagnostic must hold, or ""
+  const char* tik_today = nullptr;  // TIK_TODAY for the run, when set
 };
 
 TEST(TiktopRunTest, Errors) {
@@ -249,6 +297,43 @@ TEST(TiktopRunTest, Errors) {
        5,
        "Runtime error 005 at",
        "the backup list of area"},
+      {"/W0",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W0"},
+       6,
+       "   TIKTOP <pathname>",
+       "/W0: the period is /W1 to /W31 days"},
+      {"/W32",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W32"},
+       6,
+       "   TIKTOP <pathname>",
+       "/W32: the period"},
+      {"/W", {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W"}, 6, "   TIKTOP <pathname>", "/W: the period"},
+      {"/Wx",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/Wx"},
+       6,
+       "   TIKTOP <pathname>",
+       "/Wx: the period"},
+      {"--history= names nothing",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history="},
+       6,
+       "   TIKTOP <pathname>",
+       "--history=: no history file named"},
+      {"a bad TIK_TODAY, even for the all-time bulletin",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS"},
+       6,
+       "   TIKTOP <pathname>",
+       "TIK_TODAY=17.12.2026: not a date: the form is YYYY-MM-DD",
+       "17.12.2026"},
+      {"history over a list",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history=C:\\MAX\\FILE\\UTIL\\FILES.BBS"},
+       5,
+       "Runtime error 005 at",
+       "write the history over"},
+      {"history is the bulletin",
+       {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/W7", "--history=c:\\max\\topdl.bbs"},
+       5,
+       "Runtime error 005 at",
+       "it is the history of counts"},
       // Nothing to rehearse: the lists are only read, and the bulletin is new each night.
       {"--dry-run",
        {"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "--dry-run"},
@@ -261,7 +346,9 @@ TEST(TiktopRunTest, Errors) {
     FakeDosFiles files;
     MakeBoard(files);
     const auto before = files.Snapshot();
+    if (c.tik_today != nullptr) setenv("TIK_TODAY", c.tik_today, 1);
     const RunResult run = RunOn(files, c.params);
+    unsetenv("TIK_TODAY");
     EXPECT_EQ(run.exit_code, c.exit_code) << run.console;
     EXPECT_NE(run.console.find(c.console_has), std::string::npos) << run.console;
     if (*c.diagnostic_has != '\0') {

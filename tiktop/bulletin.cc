@@ -6,10 +6,31 @@ namespace tik::tiktop {
 
 namespace {
 
-std::string Heading(std::size_t entries) {
-  if (entries == 0) return "No file has been downloaded yet";
-  if (entries == 1) return "The most downloaded file";
-  return "The " + std::to_string(entries) + " most downloaded files";
+// The heading says how many rows follow and, for a period, which: "of the last 7 days", or
+// "since 2026-12-10" when the history reaches no further back.
+std::string Heading(std::size_t entries, const CountsOf& counts) {
+  std::string period;
+  if (counts.first_run || counts.history_unread || counts.days == 0) {
+    if (entries == 0) return "No file has been downloaded yet";
+  } else if (!counts.since.empty()) {
+    period = " since " + counts.since;
+  } else {
+    period = counts.days == 1 ? " of the last day"
+                              : " of the last " + std::to_string(counts.days) + " days";
+  }
+  if (entries == 0)
+    return "No file has been downloaded" +
+           (period.starts_with(" of") ? " in" + period.substr(3) : period);
+  if (entries == 1) return "The most downloaded file" + period;
+  return "The " + std::to_string(entries) + " most downloaded files" + period;
+}
+
+// A period asked for and ranked all time instead says so under the heading.
+std::string Note(const CountsOf& counts) {
+  if (counts.history_unread)
+    return "The download history could not be read: these are all-time counts";
+  if (counts.first_run) return "The download history begins today: these are all-time counts";
+  return "";
 }
 
 bool IsDigits(std::string_view word) {
@@ -51,9 +72,10 @@ std::string ShownDescription(std::string_view description) {
 }
 
 Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,
-                       const std::vector<std::string>& area_titles) {
+                       const std::vector<std::string>& area_titles, const CountsOf& counts) {
   Bulletin bulletin;
-  bulletin.heading = Heading(ranked.size());
+  bulletin.heading = Heading(ranked.size(), counts);
+  bulletin.note = Note(counts);
   bulletin.rows.reserve(ranked.size());
   for (const RankedEntry& entry : ranked) {
     BulletinRow row;

@@ -21,9 +21,18 @@ struct BulletinRow {
 
 struct Bulletin {
   // "The 3 most downloaded files", "The most downloaded file" or, without rows, "No file has
-  // been downloaded yet".
+  // been downloaded yet"; for a period, "... of the last 7 days" or "... since 2026-12-10".
   std::string heading;
+  std::string note;               // one more line under the heading, or none
   std::vector<BulletinRow> rows;  // best first
+};
+
+// What the counts of the rows are.
+struct CountsOf {
+  int days = 0;                 // 0: all time; else the downloads of the last `days` days,
+  std::string since;            // or since this day (ISO) when the history reaches no further back
+  bool first_run = false;       // a period was asked for and no earlier record has it: all time
+  bool history_unread = false;  // a period was asked for and the history is unreadable: all time
 };
 
 // An entry's description as callers are shown it: without the flags some lists put first ("/b",
@@ -31,8 +40,8 @@ struct Bulletin {
 std::string ShownDescription(std::string_view description);
 
 // The bulletin of `ranked`, the entries best first; `area_titles` holds each area's title by its
-// place in AREAS.CTL (an area it does not hold has an empty title).
+// place in AREAS.CTL (an area it does not hold has an empty title); `counts` tells the heading.
 Bulletin BuildBulletin(const std::vector<RankedEntry>& ranked,
-                       const std::vector<std::string>& area_titles);
+                       const std::vector<std::string>& area_titles, const CountsOf& counts = {});
 
 }  // namespace tik::tiktop

@@ -92,6 +92,11 @@ std::string RenderBulletinText(const Bulletin& bulletin, bool ansi) {
   TextLine heading(ansi);
   heading.Part(kColours.heading, bulletin.heading);
   text += heading.Finish();
+  if (!bulletin.note.empty()) {
+    TextLine note(ansi);
+    note.Part(kColours.description, bulletin.note);
+    text += note.Finish();
+  }
   const Int16 top = bulletin.rows.empty() ? 0 : bulletin.rows.front().count;
   for (const BulletinRow& row : bulletin.rows) {
     TextLine line(ansi);

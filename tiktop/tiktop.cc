@@ -1,5 +1,7 @@
 #include "tiktop/tiktop.h"
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "common/dos/directory_lock.h"
@@ -12,7 +14,10 @@
 #include "counterfield/area_line.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
+#include "tiktop/bulletin_html.h"
 #include "tiktop/bulletin_text.h"
+#include "tiktop/history_file.h"
+#include "tiktop/output_file.h"
 #include "tiktop/ranking.h"
 #include "tiktop/settings.h"
 
@@ -25,12 +30,61 @@ constexpr CodeAddress kAreaClose{0x0001, 0x00C4};
 constexpr CodeAddress kListRead{0x0004, 0x0112};
 constexpr CodeAddress kListClose{0x0004, 0x0131};
 constexpr CodeAddress kBulletinOverInput{0x0004, 0x01F0};
-constexpr CodeAddress kBulletinCreate{0x0004, 0x0200};
-constexpr CodeAddress kBulletinWrite{0x0004, 0x0214};
-constexpr CodeAddress kBulletinSync{0x0004, 0x0228};
-constexpr CodeAddress kBulletinClose{0x0004, 0x0230};
-constexpr CodeAddress kBulletinReplace{0x0004, 0x0245};
-constexpr CodeAddress kBulletinSyncDirectory{0x0004, 0x0251};
+constexpr OutputAddresses kBulletinWrite{
+    .create = {0x0004, 0x0200},
+    .write = {0x0004, 0x0214},
+    .sync = {0x0004, 0x0228},
+    .close = {0x0004, 0x0230},
+    .replace = {0x0004, 0x0245},
+    .sync_directory = {0x0004, 0x0251},
+};
+
+// The counts a run ranks by: as read (all time), or, with a history, the downloads of the period;
+// and what the run records in the history.
+class CountsRead {
+ public:
+  CountsRead(const Settings& settings, History* history) : settings_(settings), history_(history) {
+    if (history_ != nullptr && settings_.days > 0)
+      start_ = history_->Start(settings_.today, settings_.days);
+  }
+
+  // The count `reading` ranks with, read in the list of the host directory `directory`.
+  Int16 Take(const EntryReading& reading, const std::string& directory) {
+    if (history_ == nullptr || IsHeadingName(reading.name)) return reading.count;
+    history_->Record(directory, reading.name, reading.count, settings_.today);
+    if (settings_.days == 0 || start_.first_run) return reading.count;
+    return history_->Downloads(directory, reading.name, reading.count, settings_.today,
+                               start_.baseline);
+  }
+
+  // What the rows' counts are, for the heading.
+  CountsOf Counts() const {
+    CountsOf counts;
+    counts.days = settings_.days;
+    if (settings_.days == 0) return counts;
+    if (history_ == nullptr) {
+      counts.history_unread = true;
+    } else if (start_.first_run) {
+      counts.first_run = true;
+    } else if (!start_.exact) {
+      counts.since = IsoDate(start_.baseline);
+    }
+    return counts;
+  }
+
+ private:
+  const Settings& settings_;
+  History* history_;
+  PeriodStart start_;
+};
+
+// The host directory of a list, which keys its entries in the history.
+std::string HostDirectoryOf(const std::string& list_name, DosFiles& files) {
+  const std::string path = files.Look(list_name).host_path;
+  const std::size_t cut = path.find_last_of("\\/");
+  if (cut == std::string::npos) return list_name;
+  return path.substr(0, cut == 0 ? 1 : cut);  // a list in "/" keys its entries by "/"
+}
 
 // Reads the open AREAS.CTL to its end, and closes it.
 std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files, Diagnostics& diagnostics) {
@@ -45,7 +99,8 @@ std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files, Diagnostics& 
 // Offers every entry of the area's list; false when the area has no list to read.
 bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
               Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top,
-              std::set<std::string>& lists_read) {
+              std::set<std::string>& lists_read, CountsRead& counts,
+              std::set<std::string>& directories_read) {
   if (area.cut) {
     diagnostics.Line("area " + area.title + ": Path too long - " + area.path +
                      " bypassed (its Download line runs past " + std::to_string(kAreaLineMax) +
@@ -81,55 +136,18 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   console.WriteLine(Join("       Reading ", list_name));
   OwnedFile owned_list(files, list.value);
   TextReader reader(files, list.value, kListRead);
+  const std::string directory = HostDirectoryOf(list_name, files);
   std::size_t line = 0;
   do {
-    if (const auto reading = ReadListEntry(reader.NextLine(), settings.delimiters))
+    if (auto reading = ReadListEntry(reader.NextLine(), settings.delimiters)) {
+      reading->count = counts.Take(*reading, directory);
       top.Offer(*reading, place, line);
+    }
     ++line;
   } while (!reader.AtEnd());
   CheckIo(owned_list.Close(), kListClose);
+  directories_read.insert(directory);
   return true;
-}
-
-// Writes the bulletin beside its final name and puts it there in one step, so a caller who
-// opens it during the run sees the old bulletin or the new one, never half of one. It is the
-// run's own until its data is in; then it takes the old bulletin's owner, group, mode and access
-// list, or, where there was none (or a link stood in its place), the mode 0644.
-void WriteBulletin(const std::string& bulletin, const std::string& text, DosFiles& files) {
-  OwnedFile old_bulletin(files);
-  if (files.Look(bulletin).kind == DiskEntry::kFile) {
-    const DosResult<FileHandle> opened = files.OpenRead(bulletin);
-    if (opened.ok()) old_bulletin.Reset(opened.value);
-  }
-  DosResult<TemporaryFile> made = files.CreateTemporaryFor(bulletin);
-  CheckIo(made, kBulletinCreate);
-  const TemporaryFile& temporary = made.value;
-  try {
-    if (old_bulletin.is_open()) files.CopyOwner(old_bulletin.get(), temporary.file);
-    CheckIo(files.Write(temporary.file, text.data(), text.size()), kBulletinWrite);
-    if (old_bulletin.is_open())
-      files.CopyMode(old_bulletin.get(), temporary.file);
-    else
-      files.GiveNewFileMode(temporary.file);
-    CheckIo(files.Sync(temporary.file), kBulletinSync);
-  } catch (...) {
-    files.Close(temporary.file);
-    files.Remove(temporary.name);
-    throw;
-  }
-  old_bulletin.Close();
-  const DosStatus closed = files.Close(temporary.file);
-  if (closed.ok()) {
-    const DosStatus replaced = files.ReplaceWith(temporary.name, bulletin);
-    if (replaced.ok()) {
-      CheckIo(files.SyncDirectoryOf(bulletin), kBulletinSyncDirectory);
-      return;
-    }
-    files.Remove(temporary.name);
-    CheckIo(replaced, kBulletinReplace);
-  }
-  files.Remove(temporary.name);
-  CheckIo(closed, kBulletinClose);
 }
 
 // What a list or AREAS.CTL put into the bulletin with its control bytes (0 to 31, 127) as blanks:
@@ -147,26 +165,30 @@ void BlankControlBytes(Bulletin& bulletin) {
   }
 }
 
-// Stops the run with 5 (access denied), nothing written, when the bulletin would take the place
-// of a file the run reads: AREAS.CTL, or the FILES.BBS or FILES.BAK of an area it names. The
-// same file is the same host path once looked up, or the same device and inode (a second name).
-void RefuseBulletinOverInput(const Settings& settings, const std::vector<Area>& areas,
-                             DosFiles& files) {
-  const DiskEntry bulletin = files.Look(settings.bulletin);
-  // A bulletin that leads nowhere fails when it is written, with its own error.
-  if (bulletin.error != kOk) return;
+// Stops the run with 5 (access denied), nothing written, when the file `output` (the bulletin,
+// the history) would take the place of a file the run reads: AREAS.CTL, the FILES.BBS or
+// FILES.BAK of an area it names, or the run's other output `other`. The same file is the same
+// host path once looked up, or the same device and inode (a second name).
+void RefuseOutputOverInput(const std::string& output, const std::string& what_output,
+                           const std::string& other, const std::string& what_other,
+                           const Settings& settings, const std::vector<Area>& areas,
+                           DosFiles& files) {
+  const DiskEntry written = files.Look(output);
+  // A file that leads nowhere fails when it is written, with its own error.
+  if (written.error != kOk) return;
   auto refuse_if_same = [&](const std::string& name, const std::string& what) {
     const DiskEntry input = files.Look(name);
     if (input.error != kOk) return;
-    const bool same_file = bulletin.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
-                           bulletin.inode != 0 && bulletin.device == input.device &&
-                           bulletin.inode == input.inode;
-    if (input.key != bulletin.key && !same_file) return;
-    IoFailure failure{"write the bulletin over", settings.bulletin, bulletin.host_path};
+    const bool same_file = written.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
+                           written.inode != 0 && written.device == input.device &&
+                           written.inode == input.inode;
+    if (input.key != written.key && !same_file) return;
+    IoFailure failure{"write the " + what_output + " over", output, written.host_path};
     failure.reason = "it is " + what + " " + name + ", which this run reads; nothing written";
     throw IoErrorStop{kAccessDenied, kBulletinOverInput, std::move(failure)};
   };
   refuse_if_same(settings.area_file, "the area file");
+  if (!other.empty()) refuse_if_same(other, what_other);
   for (const Area& area : areas) {
     refuse_if_same(area.path + "FILES.BBS", "the list of area " + area.title + ",");
     refuse_if_same(area.path + "FILES.BAK", "the backup list of area " + area.title + ",");
@@ -179,7 +201,14 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   const Settings& settings = started.settings;
   const std::vector<Area> areas = ReadAreas(started.input, files, diagnostics);
   // Before any list is read: a mistaken command line costs nothing but this run.
-  RefuseBulletinOverInput(settings, areas, files);
+  RefuseOutputOverInput(settings.bulletin, "bulletin", settings.history, "the history of counts",
+                        settings, areas, files);
+  if (!settings.history.empty())
+    RefuseOutputOverInput(settings.history, "history", "", "", settings, areas, files);
+  std::optional<History> history;
+  if (!settings.history.empty()) history = LoadHistory(settings.history, files, diagnostics);
+  CountsRead counts(settings, history ? &*history : nullptr);
+  std::set<std::string> directories_read;
   TopEntries top(static_cast<std::size_t>(settings.entries));
   WaitNotices notices(diagnostics, wait_seconds);
   std::vector<std::string> titles;
@@ -188,13 +217,22 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   for (std::size_t i = 0; i < areas.size(); ++i) {
     CheckBreak();
     titles.push_back(areas[i].title);
-    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top, lists_read))
+    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top, lists_read,
+                 counts, directories_read))
       ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
-  Bulletin bulletin = BuildBulletin(ranked, titles);
+  Bulletin bulletin = BuildBulletin(ranked, titles, counts.Counts());
+  const std::string page = settings.html ? RenderBulletinHtml(bulletin, settings.today) : "";
   BlankControlBytes(bulletin);
-  WriteBulletin(settings.bulletin, RenderBulletinText(bulletin, settings.ansi), files);
+  WriteInPlace(settings.bulletin,
+               settings.html ? page : RenderBulletinText(bulletin, settings.ansi), true,
+               kBulletinWrite, files);
+  // The bulletin first: a history is never ahead of what callers were shown.
+  if (history) {
+    history->Close(settings.today, directories_read);
+    SaveHistory(settings.history, *history, files);
+  }
   console.WriteLine(Join("Bulletin written to ", settings.bulletin));
   diagnostics.Line(std::to_string(read) + " of " + std::to_string(areas.size()) + " areas read, " +
                    std::to_string(ranked.size()) +
@@ -208,8 +246,8 @@ int RunTiktop(const std::vector<std::string>& words, DosFiles& files, Console& c
   ProgramRun run(Texts(), words, files, console, diagnostics);
   if (const auto code = run.Begin()) return *code;
   try {
-    const StartUpOutcome<Settings> started =
-        StartUp(run.params(), run.disk(), console, diagnostics);
+    const StartUpOutcome<Settings> started = StartUp(run.params(), run.disk(), console, diagnostics,
+                                                     run.own_options(), std::getenv("TIK_TODAY"));
     if (!started) return run.ShowUsage();
     MakeBulletin(*started, run.disk(), console, diagnostics, run.wait_seconds());
     return 0;

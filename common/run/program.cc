@@ -66,9 +66,16 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
     : texts_(texts), files_(files), console_(console), diagnostics_(diagnostics) {
   // The options of this version begin with "--" and are no parameters of the DOS command line.
   bool dry_run = false;
+  auto own = [&](const std::string& param) {
+    for (const std::string_view option : texts_.own_options)
+      if (option.ends_with('=') ? param.starts_with(option) : param == option) return true;
+    return false;
+  };
   for (std::string& param : SplitCommandLine(words)) {
     if (param.rfind("--", 0) != 0) {
       params_.push_back(std::move(param));
+    } else if (own(param)) {
+      own_options_.push_back(std::move(param));
     } else if (param == "--help") {
       help_ = true;
     } else if (param == "--version") {

@@ -51,6 +51,10 @@ struct ProgramTexts {
   std::span<const char* const> options;  // what --help shows after the usage text
   std::string version;  // "tiklog 4.40 (15 September 1990)"; --version adds the package's
   bool dry_run = true;  // whether --dry-run is an option of the program
+  // Options beginning with "--" that the program reads itself ("--html"; "--history=" takes
+  // every option that begins so): the frame hands them over in `own_options` instead of telling
+  // them unknown.
+  std::span<const char* const> own_options = {};
 };
 
 // What a program's start-up made of its command line: the settings, and the main input opened.
@@ -83,6 +87,9 @@ class ProgramRun {
   // The DOS parameters of the command line, in order, without this version's own options.
   const std::vector<std::string>& params() const { return params_; }
 
+  // The program's own "--" options (`ProgramTexts::own_options`) as given, in order.
+  const std::vector<std::string>& own_options() const { return own_options_; }
+
   // --wait=SECONDS: how long another run's hold on a directory (for tiklog also on the log's
   // state) is waited for; 0 not at all.
   int wait_seconds() const { return wait_seconds_; }
@@ -109,6 +116,7 @@ class ProgramRun {
 
   const ProgramTexts& texts_;
   std::vector<std::string> params_;
+  std::vector<std::string> own_options_;
   bool help_ = false;
   bool version_ = false;
   int wait_seconds_ = kDefaultWaitSeconds;
