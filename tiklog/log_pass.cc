@@ -287,6 +287,9 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   for (const SliceDownload* download : group) names.push_back(&download->filename);
   NameIndex index(names, settings_.delimiters[0]);
   std::vector<int> raised(group.size(), 0);
+  std::vector<std::string> own_lists;  // each download's list, as its log line spells it
+  own_lists.reserve(group.size());
+  for (const SliceDownload* download : group) own_lists.push_back(download->path + "FILES.BBS");
 
   ListRewrite job;
   job.list_name = list_name;
@@ -295,7 +298,7 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
     // Each download of the list in turn, in log order, as one rewrite after the other would.
     for (std::size_t i : index.Candidates(input_line)) {
       const std::string& filename = group[i]->filename;
-      const std::string own_list = group[i]->path + "FILES.BBS";
+      const std::string& own_list = own_lists[i];
       // Told once per list and run: a board kept in another form or style gets a second
       // counter on every downloaded entry.
       if (!warned_.count(own_list) &&
