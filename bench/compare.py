@@ -113,6 +113,10 @@ def tiklog_floor_cmd(tools, board):
     return [tools.io_floor, "tiklog", "tiklog.plan", "c/max/log/max.log"], {}
 
 
+def night_floor_cmd(tools, board):
+    return [tools.io_floor, "night", "tiklog.plan", "c/max/log/max.log"], {}
+
+
 def tikflip_cmd(tools, board):
     return [tools.tikflip, "C:\\MAX"], {"TIK_DRIVE_C": "c"}
 
@@ -226,14 +230,15 @@ def describe_machine(args):
 
 
 def tiklog_cases(tools, args, sizes):
-    table = Table("tiklog against the floor, 1 list rewrite per download",
+    table = Table("tiklog --no-state against the floor, 1 list rewrite per download",
                   ["fs", "lines per list", "downloads"] + PAIR_COLUMNS + ["ns per download-line"])
     for fs, root, on_disk in filesystems(args):
         for lines in sizes:
             board = Board(tools, root, f"tiklog-{lines}", ["--areas", args.areas, "--lines", lines,
                                                            "--downloads", args.downloads],
                           on_disk)
-            prog, floor = compare(board, args.reps, tiklog_cmd, tiklog_floor_cmd, check_tiklog)
+            prog, floor = compare(board, args.reps, tiklog_no_state_cmd, tiklog_floor_cmd,
+                                  check_tiklog)
             ns = median(prog, "wall") / (args.downloads * lines) * 1e9
             table.add(fs, lines, args.downloads, *pair_cells(prog, floor), f"{ns:.1f}")
             board.remove()
@@ -285,7 +290,8 @@ def upload_cases(tools, args):
     for fs, root, on_disk in filesystems(args):
         board = Board(tools, root, "upload", ["--areas", 0, "--upload-files", args.upload_files,
                                               "--downloads", args.downloads], on_disk)
-        prog, floor = compare(board, args.reps, tiklog_cmd, tiklog_floor_cmd, check_tiklog)
+        prog, floor = compare(board, args.reps, tiklog_no_state_cmd, tiklog_floor_cmd,
+                              check_tiklog)
         work = board.fresh()
         counted = subprocess.run([str(tools.listing_count), LOG_NAME, "0"], cwd=work,
                                  env=dict(os.environ, TIK_DRIVE_C="c"), capture_output=True,
@@ -317,23 +323,83 @@ def memory_cases(tools, args):
     board.remove()
 
 
+def compare_many(board, reps, commands, check):
+    """Runs each of `commands` `reps` times, in a rotating order; returns their lists of Runs."""
+    runs = [[] for _ in commands]
+    for r in range(reps):
+        for k in range(len(commands)):
+            which = (k + r) % len(commands)
+            work = board.fresh()
+            cmd, env = commands[which](board.tools, board)
+            runs[which].append(run(board.tools, cmd, work, env))
+            if which == 0:
+                check(work)
+    return runs
+
+
+NIGHT_COLUMNS = ["fs", "case", "median s", "floor median s", "ratio",
+                 "per-download floor median s", "ratio to it", "user s", "floor user s", "sys s",
+                 "floor sys s", "peak RSS MiB"]
+
+
+def night_row(table, board, args, fs, case):
+    prog, floor, per_download = compare_many(
+        board, args.reps, [tiklog_cmd, night_floor_cmd, tiklog_floor_cmd], check_tiklog)
+    p_wall, f_wall, d_wall = (median(prog, "wall"), median(floor, "wall"),
+                              median(per_download, "wall"))
+    table.add(fs, case, f"{p_wall:.3f}", f"{f_wall:.3f}", f"{p_wall / f_wall:.2f}",
+              f"{d_wall:.3f}", f"{p_wall / d_wall:.3f}", f"{median(prog, 'user'):.3f}",
+              f"{median(floor, 'user'):.3f}", f"{median(prog, 'system'):.3f}",
+              f"{median(floor, 'system'):.3f}", f"{mib(max(r.rss_kib for r in prog)):.1f}")
+
+
+def night_cases(tools, args):
+    """A night's log counted with the state, each list rewritten once: against the floor that
+    rewrites each touched list once (its syncs and the state's), and the per-download floor."""
+    table = Table(f"the night: {args.night_downloads:,} downloads into {args.night_areas} lists "
+                  f"of {args.night_lines:,} lines, each list rewritten once", NIGHT_COLUMNS)
+    for fs, root, on_disk in filesystems(args):
+        for case, extra in (("night", []), ("worst", ["--one-letter", "P"])):
+            board = Board(tools, root, f"night-{case}",
+                          ["--areas", args.night_areas, "--lines", args.night_lines,
+                           "--downloads", args.night_downloads] + extra, on_disk)
+            night_row(table, board, args, fs, case)
+            board.remove()
+
+
+def log_memory_cases(tools, args):
+    """Peak memory against the log's size: the log is read a slice at a time."""
+    table = Table("tiklog's peak memory against the log's size (shm)",
+                  ["log MiB", "downloads", "median s", "peak RSS MiB"])
+    fs, root, on_disk = filesystems(args)[-1]
+    for downloads in args.log_memory_downloads:
+        board = Board(tools, root, f"log-memory-{downloads}",
+                      ["--areas", 10, "--lines", 100, "--downloads", downloads, "--noise", 20],
+                      on_disk)
+        size = (board.template / "c/max/log/max.log").stat().st_size
+        runs = compare_many(board, 1, [tiklog_cmd], check_tiklog)[0]
+        table.add(f"{size / 2**20:.0f}", downloads, f"{median(runs, 'wall'):.3f}",
+                  f"{mib(max(r.rss_kib for r in runs)):.1f}")
+        board.remove()
+
+
 def worst_cases(tools, args):
-    table = Table("tiklog against the floor, every file entry beginning with the downloaded name's "
-                  "letter", ["fs", "lines per list", "downloads"] + PAIR_COLUMNS +
-                  ["ns per download-line"])
+    table = Table("tiklog --no-state against the floor, every file entry beginning with the "
+                  "downloaded name's letter", ["fs", "lines per list", "downloads"] +
+                  PAIR_COLUMNS + ["ns per download-line"])
     fs, root, on_disk = filesystems(args)[-1]
     lines = args.worst_lines
     board = Board(tools, root, f"worst-{lines}", ["--areas", args.areas, "--lines", lines,
                                                   "--downloads", args.downloads,
                                                   "--one-letter", "P"], on_disk)
-    prog, floor = compare(board, args.reps, tiklog_cmd, tiklog_floor_cmd, check_tiklog)
+    prog, floor = compare(board, args.reps, tiklog_no_state_cmd, tiklog_floor_cmd, check_tiklog)
     ns = median(prog, "wall") / (args.downloads * lines) * 1e9
     table.add(fs, lines, args.downloads, *pair_cells(prog, floor), f"{ns:.1f}")
     board.remove()
 
 
 def growth_cases(tools, args):
-    table = Table("growth in downloads x list size (tiklog on shm)",
+    table = Table("growth in downloads x list size (tiklog --no-state on shm)",
                   ["downloads", "lines per list", "median s", "floor median s", "ratio",
                    "µs per download", "ns per download-line"])
     fs, root, on_disk = filesystems(args)[-1]
@@ -341,7 +407,8 @@ def growth_cases(tools, args):
     for downloads in args.growth_downloads:
         board = Board(tools, root, f"growth-{downloads}", ["--areas", args.areas, "--lines", lines,
                                                           "--downloads", downloads], on_disk)
-        prog, floor = compare(board, args.reps, tiklog_cmd, tiklog_floor_cmd, check_tiklog)
+        prog, floor = compare(board, args.reps, tiklog_no_state_cmd, tiklog_floor_cmd,
+                              check_tiklog)
         wall = median(prog, "wall")
         table.add(downloads, lines, f"{wall:.3f}", f"{median(floor, 'wall'):.3f}",
                   f"{wall / median(floor, 'wall'):.2f}", f"{wall / downloads * 1e6:.0f}",
@@ -359,7 +426,7 @@ def main():
     parser.add_argument("--shm", default="/dev/shm", help="memory file system for boards")
     parser.add_argument("--no-disk", action="store_true", help="memory file system only")
     parser.add_argument("--only", choices=["tiklog", "state", "tikflip", "worst", "tiktop",
-                                           "upload", "memory", "growth"],
+                                           "upload", "memory", "growth", "night", "log-memory"],
                         action="append", help="run only these cases (repeatable)")
     parser.add_argument("--lines", type=int, action="append",
                         help="only these list sizes in the tiklog and tikflip cases (repeatable)")
@@ -372,6 +439,8 @@ def main():
         args.upload_files, args.big_lines, args.longest, args.big_downloads = 500, 30_000, 100_000, 2
         args.growth_lines, args.growth_downloads = 1000, [10, 20]
         args.worst_lines = 1000
+        args.night_areas, args.night_lines, args.night_downloads = 3, 100, 20
+        args.log_memory_downloads = [100, 400]
     else:
         args.areas, args.downloads, args.flip_areas = 10, 1000, 100
         tiklog_sizes, tikflip_sizes = [100, 1000, 10_000, 100_000], [100, 1000, 10_000]
@@ -381,6 +450,9 @@ def main():
             20_000, 1_600_000, 1 << 20, 3)
         args.growth_lines, args.growth_downloads = 10_000, [250, 500, 1000, 2000]
         args.worst_lines = 10_000
+        args.night_areas, args.night_lines, args.night_downloads = 50, 1000, 3000
+        # Logs of about 16, 128 and 512 MiB.
+        args.log_memory_downloads = [12_000, 100_000, 400_000]
     if args.lines:
         tiklog_sizes, tikflip_sizes = args.lines, args.lines
 
@@ -388,7 +460,7 @@ def main():
     tools.ensure()
     describe_machine(args)
     only = set(args.only or ["tiklog", "state", "tikflip", "worst", "tiktop", "upload",
-                             "memory", "growth"])
+                             "memory", "growth", "night", "log-memory"])
     started = time.time()
     try:
         if "tiklog" in only:
@@ -407,6 +479,10 @@ def main():
             memory_cases(tools, args)
         if "growth" in only:
             growth_cases(tools, args)
+        if "night" in only:
+            night_cases(tools, args)
+        if "log-memory" in only:
+            log_memory_cases(tools, args)
     finally:
         for _, root, on_disk in filesystems(args):
             if not on_disk and root.exists():

@@ -2,6 +2,7 @@
 // text processing at all, to measure tiklog and tikflip against.
 //
 //   io_floor tiklog  PLAN LOG        [--block BYTES]
+//   io_floor night   PLAN LOG        [--block BYTES]   (each list once: tiklog with its state)
 //   io_floor tikflip PLAN AREAS.CTL  [--block BYTES]
 //   io_floor tiktop  PLAN AREAS.CTL  [--block BYTES]   (the bulletin beside AREAS.CTL)
 //
@@ -16,6 +17,12 @@
 //              FILES.BAK, rename the new list over the list, fsync the directory, close the old
 //              list, erase FILES.BAK
 //   tiklog, N: create + close + erase the test FILES.BAK, fail to open the list
+//   night:     the tiklog steps once per directory, in the order of its first plan line, with
+//              the state's work around them: before the rename, one journal record appended to
+//              a file beside the log and fdatasynced (its directory fsynced the first time);
+//              before the first directory and after the last, the state written under a
+//              temporary name, fsynced, renamed into place and its directory fsynced; at the
+//              end the journal unlinked and its directory fsynced
 //   tikflip:   look for the list and for an old FILES.BAK (erased if present), open the list,
 //              create the new list under a temporary name, block-copy, fsync it, close it, link
 //              the list to FILES.BAK, fsync the directory, rename the new list over the list,
@@ -143,7 +150,37 @@ std::string WriteNewList(const Step& step, int old_list, std::vector<char>& buff
   return temporary;
 }
 
-void TiklogStep(const Step& step, std::vector<char>& buffer) {
+// The log's state beside the log: written whole, and a journal record before each replacement.
+struct State {
+  std::string dir;
+  std::string name;
+  std::string journal;
+  bool journal_made = false;
+};
+
+void WriteState(const State& state) {
+  const std::string temporary = state.name + ".tmp";
+  int fd = Open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+  const std::string text(200, 's');
+  if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) Fail("write");
+  Fsync(fd);
+  Rename(temporary, state.name);
+  Close(fd);
+  SyncDirectory(state.dir);
+}
+
+void AppendJournal(State& state) {
+  int fd = Open(state.journal, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+  const std::string record(90, 'j');
+  if (::write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size()))
+    Fail("write");
+  if (::fdatasync(fd) != 0) Fail("fdatasync");
+  Close(fd);
+  if (!state.journal_made) SyncDirectory(state.dir);
+  state.journal_made = true;
+}
+
+void TiklogStep(const Step& step, std::vector<char>& buffer, State* state = nullptr) {
   const std::string list = step.dir + "/" + step.list;
   const std::string backup = step.dir + "/" + step.backup;
   const int lock = Lock(step.dir);
@@ -156,6 +193,7 @@ void TiklogStep(const Step& step, std::vector<char>& buffer) {
     return;
   }
   const std::string temporary = WriteNewList(step, old_list, buffer);
+  if (state != nullptr) AppendJournal(*state);
   Link(list, backup);
   Rename(temporary, list);
   SyncDirectory(step.dir);
@@ -210,6 +248,27 @@ void WriteBulletin(const std::string& input) {
   SyncDirectory(dir);
 }
 
+// Each directory once, in the order of its first step, between the state's two writes.
+void Night(const std::vector<Step>& steps, const std::string& log, std::vector<char>& buffer) {
+  const std::size_t slash = log.rfind('/');
+  State state;
+  state.dir = slash == std::string::npos ? "." : log.substr(0, slash);
+  const std::string leaf = slash == std::string::npos ? log : log.substr(slash + 1);
+  state.name = state.dir + "/." + leaf + ".tik-state";
+  state.journal = state.name + ".journal";
+  WriteState(state);
+  std::vector<const Step*> firsts;
+  std::unordered_set<std::string> seen;
+  for (const Step& step : steps)
+    if (seen.insert(step.dir).second) firsts.push_back(&step);
+  for (const Step* step : firsts) TiklogStep(*step, buffer, &state);
+  WriteState(state);
+  if (state.journal_made) {
+    Unlink(state.journal);
+    SyncDirectory(state.dir);
+  }
+}
+
 std::vector<Step> ReadPlan(const std::string& path) {
   std::ifstream in(path);
   if (!in) Fail("open " + path);
@@ -227,19 +286,25 @@ std::vector<Step> ReadPlan(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc != 4 && argc != 6) {
-    std::fprintf(stderr, "usage: io_floor tiklog|tikflip|tiktop PLAN INPUT [--block BYTES]\n");
+    std::fprintf(stderr,
+                 "usage: io_floor tiklog|night|tikflip|tiktop PLAN INPUT [--block BYTES]\n");
     return 2;
   }
   const std::string mode = argv[1];
   std::size_t block = 64 * 1024;
   if (argc == 6 && std::string(argv[4]) == "--block") block = std::strtoul(argv[5], nullptr, 10);
-  if (block == 0 || (mode != "tiklog" && mode != "tikflip" && mode != "tiktop")) {
+  if (block == 0 ||
+      (mode != "tiklog" && mode != "night" && mode != "tikflip" && mode != "tiktop")) {
     std::fprintf(stderr, "io_floor: bad arguments\n");
     return 2;
   }
   std::vector<char> buffer(block);
   const std::vector<Step> steps = ReadPlan(argv[2]);
   ReadWhole(argv[3], buffer);
+  if (mode == "night") {
+    Night(steps, argv[3], buffer);
+    return 0;
+  }
   for (const Step& step : steps) {
     if (mode == "tiklog") {
       TiklogStep(step, buffer);

@@ -1,6 +1,7 @@
-// Lines per second for the work tiklog and tikflip do on every line of a list: matching a line
-// to the downloaded file, raising a count in either form, moving an end-form count to the start
-// form, reading a list, and a whole rewrite of a list held in memory (no disk at all).
+// Lines per second for the work tiklog, tikflip and tiktop do on every line of a list: matching
+// a line to the downloaded file, raising a count in either form, moving an end-form count to the
+// start form, reading a list, the bulletin's reading of a list, and a whole rewrite of a list held
+// in memory (no disk at all).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
+#include "tiktop/ranking.h"
 
 namespace tik {
 namespace {
@@ -174,9 +176,10 @@ void BM_FIXLINE(benchmark::State& state) {
 BENCHMARK(BM_FIXLINE);
 
 // The reader on a 10,000-line list, its lines ended by CR LF or by LF alone: `ReadLine` copies
-// each line, `NextLine` hands out views.
+// each line, `NextLine` hands out views, `ForEachLine` hands out every line in one go.
 void BM_TextReader(benchmark::State& state) {
   const bool views = state.range(0) == 1;
+  const bool each = state.range(0) == 2;
   const bool lf = state.range(1) == 1;
   MemoryFiles files;
   files.Put("FILES.BBS", List10k(lf));
@@ -184,6 +187,13 @@ void BM_TextReader(benchmark::State& state) {
   std::string line;
   for (auto _ : state) {
     TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
+    if (each) {
+      reader.ForEachLine([&](std::string_view text, std::string_view) {
+        benchmark::DoNotOptimize(text.data());
+        ++lines;
+      });
+      continue;
+    }
     do {
       if (views) {
         benchmark::DoNotOptimize(reader.NextLine().data());
@@ -196,9 +206,45 @@ void BM_TextReader(benchmark::State& state) {
   }
   state.SetItemsProcessed(lines);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k(lf).size()));
-  state.SetLabel(std::string(views ? "NextLine" : "ReadLine") + (lf ? ", LF" : ", CR LF"));
+  state.SetLabel(std::string(each    ? "ForEachLine"
+                             : views ? "NextLine"
+                                     : "ReadLine") +
+                 (lf ? ", LF" : ", CR LF"));
 }
-BENCHMARK(BM_TextReader)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
+BENCHMARK(BM_TextReader)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({2, 1});
+
+// The bulletin's reading of a 10,000-line list held in memory, as tiktop reads each area's list:
+// every line read, every entry's name and count found, the best 20 kept.
+void BM_BulletinReading(benchmark::State& state) {
+  MemoryFiles files;
+  files.Put("FILES.BBS", List10k());
+  for (auto _ : state) {
+    tiktop::TopEntries top(20);
+    TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
+    std::size_t line = 0;
+    auto offer = [&](std::string_view text) {
+      if (const auto reading = ReadListEntry(text, "<>")) top.Offer(*reading, 0, line);
+      ++line;
+    };
+    if (state.range(0) == 1) {
+      reader.ForEachLine([&](std::string_view text, std::string_view) { offer(text); });
+    } else {
+      do offer(reader.NextLine());
+      while (!reader.AtEnd());
+    }
+    benchmark::DoNotOptimize(top.Ranked().size());
+  }
+  state.SetItemsProcessed(state.iterations() * 10'000);
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
+  state.SetLabel(state.range(0) == 1 ? "ForEachLine" : "NextLine");
+}
+BENCHMARK(BM_BulletinReading)->Arg(0)->Arg(1);
 
 // A whole list rewrite in memory, as tiklog does it for one download (one line raised) and as
 // tikflip does it for one area (every entry converted), on a list ended by CR LF or by LF alone,
@@ -221,11 +267,9 @@ void BM_Rewrite(benchmark::State& state) {
     job.backup_name = "FILES.BAK";
     job.buffers = &buffers;
     if (flip) {
-      job.fix = [](std::string& line) {
-        if (IsFileEntry(line)) tikflip::FIXLINE(line, "<>");
+      job.fix_into = [](std::string_view line, std::string& out) {
+        return IsFileEntry(line) && tikflip::AppendFixedLine(line, "<>", out);
       };
-      job.may_change = IsFileEntry;
-      job.may_change_first = FirstBytes::AllBut(" -\r\n");
     } else {
       job.fix = [&](std::string& line) {
         if (CHECKFILENAME(0, name, line, "<>")) console.WriteLine(tiklog::kIncrementedLine);

@@ -1,13 +1,13 @@
 #include "counterfield/list_entry.h"
 
+#include "common/text/byte_scan.h"
 #include "counterfield/counter_field.h"
 
 namespace tik {
 
 std::size_t EntryNameLength(std::string_view line) {
-  std::size_t length = 0;
-  while (length < line.size() && !EndsName(line[length])) ++length;
-  return length;
+  // Every entry of every list a bulletin ranks passes here.
+  return FindFirstAtMost32(line, 0);
 }
 
 bool BelongsToFile(std::string_view filename, std::string_view line, char opening) {

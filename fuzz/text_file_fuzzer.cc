@@ -215,6 +215,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
+  // Every line handed out in one go, as tiktop reads a list.
+  {
+    testing::FakeDosFiles disk;
+    disk.AddFile("FILES.BBS", bytes);
+    disk.SetReadSizes(sizes);
+    disk.FailCall(DosOp::kRead, fail_read, kReadError);
+    const std::vector<Line> want = ExpectedLines(bytes, std::string::npos, true);
+    std::size_t n = 0;
+    try {
+      TextReader reader(disk, disk.OpenRead("FILES.BBS").value, kRead);
+      reader.ForEachLine([&](std::string_view text, std::string_view end) {
+        Require(n < want.size(), "no line is handed out past the file's last line");
+        if (text != want[n].text) Mismatch(n, text, want[n].text, "each line is the file's line");
+        if (end != want[n].end) Mismatch(n, end, want[n].end, "each line has its own line end");
+        ++n;
+      });
+      Require(n == want.size(), "every line of the file is handed out");
+    } catch (const IoErrorStop& stop) {
+      Require(fail_read > 0 && stop.code == kReadError, "only the failing read stops the reading");
+    }
+  }
+
   // The rewrite of a list, the old one kept as FILES.BAK, lines that may change marked.
   const std::vector<Line> lines = ExpectedLines(bytes, std::string::npos, true);
   std::string want;
@@ -239,7 +261,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.backup_name = "FILES.BAK";
   job.keep_backup = true;
   job.fix = [&](std::string& line) { Mark(r, line); };
-  if (may_change_known) {
+  // Half the inputs (by a bit of the stop character) build each changed line in the new list's
+  // buffer, as tikflip does.
+  if ((static_cast<unsigned char>(r.stop_char) & 0x40) != 0) {
+    job.fix_into = [&](std::string_view line, std::string& out) {
+      if (!StopsBlock(r, line)) return false;
+      out.append("#").append(line);
+      return true;
+    };
+  } else if (may_change_known) {
     job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
     job.may_change_first = r.look_at_all ? FirstBytes::All() : StopBytes(r);
   }

@@ -1,8 +1,9 @@
 // The sysop stops a long run (Ctrl-C, a shutdown's SIGTERM, a dropped telnet session's SIGHUP)
 // at random moments. Every time the program must end with exit code 255 (or 0 when it finished
-// first), having finished the list in progress: every list on the board is as it was after a
-// whole number of rewrites, the ones the console reported, and no FILES.BAK is left behind
-// by the download counter.
+// first), having finished the list in progress: every list on the board is whole, and no
+// FILES.BAK is left behind by the download counter, which rewrites each list once for all the
+// log's downloads of it: a list is as it was or has them all, and has them all when the console
+// reported one of them.
 //
 // Runs are also killed outright (SIGKILL, as the out-of-memory killer or a power cut would end
 // them): every list must still be whole, and one more run over what was not yet done must leave
@@ -147,6 +148,17 @@ std::string ListAfter(int area, int downloads) {
   return text;
 }
 
+std::size_t Index(int area) {
+  return static_cast<std::size_t>(area);
+}
+
+// Which areas downloads [from, to) of the board's log are from.
+std::vector<bool> AreasOf(int from, int to) {
+  std::vector<bool> areas(kAreas, false);
+  for (int n = from; n < to; ++n) areas[Index(TheBoard().downloads[Index(n)].first)] = true;
+  return areas;
+}
+
 enum class Form { kStart, kEnd };
 
 void WriteBoard(const fs::path& root, Form form) {
@@ -264,11 +276,15 @@ TEST(RandomBreakTest, TiklogStopsOnlyBetweenWholeRewrites) {
     EXPECT_TRUE(run.exit_code == 255 || (run.exit_code == 0 && rewrites == kDownloads))
         << "exit code " << run.exit_code;
     (run.exit_code == 255 ? stopped : finished)++;
-    // Each rewrite the console reported is on the disk whole, and none other.
+    // Each list is rewritten once for all its downloads: it is as it was or has them all, and
+    // has them all when the console reported one of them.
     EXPECT_EQ(CountLinesStartingWith(run.output, "       Incremented successfully"), rewrites);
+    const std::vector<bool> reported = AreasOf(0, rewrites);
     for (int area = 0; area < kAreas; ++area) {
       const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
-      EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == ListAfter(area, rewrites)) << AreaDir(area);
+      const std::string list = ReadFile(dir / "FILES.BBS");
+      const bool all = list == ListAfter(area, kDownloads);
+      EXPECT_TRUE(all || (list == ListAfter(area, 0) && !reported[Index(area)])) << AreaDir(area);
       EXPECT_FALSE(fs::exists(dir / "FILES.BAK")) << AreaDir(area);
       EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
           << "files beside " << AreaDir(area) << "'s list";
@@ -398,21 +414,21 @@ TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
     WriteFile(scratch.path() / "c/MAX/MAX.LOG", LogOf(0, kKillDownloads));
     const Clock::duration after(moment(random));
     const std::string console = RunAndKill(scratch.path(), command, after);
-    const int reported = CountLinesStartingWith(console, "Searching for ");
+    const int reported_downloads = CountLinesStartingWith(console, "Searching for ");
     SCOPED_TRACE(
         "killed after " +
         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(after).count()) +
-        " us; " + std::to_string(reported) + " rewrites reported");
-    // The rewrite reported last is either done or not; every earlier one is done.
-    int done = reported;
-    if (reported > 0) {
-      const int area = TheBoard().downloads[static_cast<std::size_t>(reported - 1)].first;
-      const fs::path list = scratch.path() / "c/FILES" / AreaDir(area) / "FILES.BBS";
-      if (ReadFile(list) != ListAfter(area, reported)) done = reported - 1;
-    }
+        " us; " + std::to_string(reported_downloads) + " downloads reported");
+    // Each list is rewritten once for all its downloads: it is as it was or has them all, and
+    // has them all when the console reported one of them.
+    const std::vector<bool> reported = AreasOf(0, reported_downloads);
+    std::vector<bool> complete(kAreas, false);
     for (int area = 0; area < kAreas; ++area) {
       const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
-      const bool whole = ReadFile(dir / "FILES.BBS") == ListAfter(area, done);
+      const std::string list = ReadFile(dir / "FILES.BBS");
+      complete[Index(area)] = list == ListAfter(area, kKillDownloads);
+      const bool whole =
+          complete[Index(area)] || (list == ListAfter(area, 0) && !reported[Index(area)]);
       if (!whole) ++lost_or_cut;
       EXPECT_TRUE(whole) << AreaDir(area) << "'s list is not whole";
       leftovers += static_cast<int>(BesideTheList(dir).size());
@@ -422,15 +438,13 @@ TEST(RandomKillTest, TiklogLeavesEveryListWholeAndTheNextRunGoesOn) {
     // finished rewrite that was not yet erased stays where it does not.
     const testing::ChildResult next = testing::RunChild(command, OnBoard(scratch.path()));
     EXPECT_EQ(next.exit_code, 0) << next.output;
-    std::vector<bool> worked_on(kAreas, false);
-    for (int n = done; n < kKillDownloads; ++n)
-      worked_on[static_cast<std::size_t>(TheBoard().downloads[static_cast<std::size_t>(n)].first)] =
-          true;
+    const std::vector<bool> downloaded = AreasOf(0, kKillDownloads);
     for (int area = 0; area < kAreas; ++area) {
+      const bool worked_on = downloaded[Index(area)] && !complete[Index(area)];
       const fs::path dir = scratch.path() / "c/FILES" / AreaDir(area);
       EXPECT_TRUE(ReadFile(dir / "FILES.BBS") == ListAfter(area, kKillDownloads)) << AreaDir(area);
       const std::vector<std::string> beside = BesideTheList(dir);
-      if (worked_on[static_cast<std::size_t>(area)] || beside.empty()) {
+      if (worked_on || beside.empty()) {
         EXPECT_EQ(beside, std::vector<std::string>{}) << AreaDir(area);
       } else {
         EXPECT_EQ(beside, std::vector<std::string>{"FILES.BAK"}) << AreaDir(area);

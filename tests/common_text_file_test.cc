@@ -32,12 +32,17 @@ std::ostream& operator<<(std::ostream& out, const Line& line) {
              << (line.end == kLf ? " LF" : "") << "}";
 }
 
-// The ways a reader is asked for lines: copied (cut at a maximum), viewed in its buffer, or
-// taken as blocks of plain lines, a line that does not qualify then viewed on its own.
-enum class Way { kReadLine, kNextLine, kBlocks, kBlocksStoppingAtB };
+// The ways a reader is asked for lines: copied (cut at a maximum), viewed in its buffer, taken
+// as blocks of plain lines, a line that does not qualify then viewed on its own, or all handed
+// out in one go.
+enum class Way { kReadLine, kNextLine, kBlocks, kBlocksStoppingAtB, kEachLine };
+
+constexpr Way kAllWays[] = {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB,
+                            Way::kEachLine};
 
 std::ostream& operator<<(std::ostream& out, Way way) {
-  constexpr const char* kNames[] = {"ReadLine", "NextLine", "blocks", "blocks stopping at B"};
+  constexpr const char* kNames[] = {"ReadLine", "NextLine", "blocks", "blocks stopping at B",
+                                    "ForEachLine"};
   return out << kNames[static_cast<int>(way)];
 }
 
@@ -66,6 +71,11 @@ std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t m
   TextBuffers buffers;
   TextReader reader(disk, file.value, kReadSite, buffers);
   std::vector<Line> lines;
+  if (way == Way::kEachLine && !reader.AtEnd()) {
+    reader.ForEachLine([&](std::string_view text, std::string_view end) {
+      lines.push_back({std::string(text), false, end});
+    });
+  }
   while (!reader.AtEnd()) {
     if (way == Way::kBlocks || way == Way::kBlocksStoppingAtB) {
       // Lines beginning with A, B or C (and empty ones) get a closer look; those beginning with
@@ -152,6 +162,8 @@ TEST(TextReaderTest, LineEndsCtrlZAndCutsInEveryReadSize) {
        "0123456789\n0123456789ABCDEF\r\n01234567\r" + std::string(17, 'x'),
        npos,
        {{"0123456789", false, lf}, {"0123456789ABCDEF"}, {"01234567"}, {std::string(17, 'x')}}},
+      // No LF at all: lines ended by a lone CR are found all the same.
+      {"OnlyLoneCrs", "A\rBB\r\rC", npos, {{"A"}, {"BB"}, {""}, {"C"}}},
       {"LongLineCut", "ABCDEF\r\nGH\r\n", 3, {{"ABC", true}, {"GH"}}},
       {"LongLfLineCut", "ABCDEF\nGH\n", 3, {{"ABC", true, lf}, {"GH", false, lf}}},
       {"ExactlyMaxNotCut", "ABC\r\nDEFG", 3, {{"ABC"}, {"DEF", true}}},
@@ -160,7 +172,7 @@ TEST(TextReaderTest, LineEndsCtrlZAndCutsInEveryReadSize) {
   };
   const std::vector<std::size_t> read_sizes[] = {{1}, {2}, {3}, {3, 1, 0, 7}, {}};
   for (const Case& c : cases) {
-    for (Way way : {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB}) {
+    for (Way way : kAllWays) {
       // Only a copied line is cut.
       if (way != Way::kReadLine && c.max != npos) continue;
       for (const std::vector<std::size_t>& sizes : read_sizes) {
@@ -248,7 +260,7 @@ TEST(TextReaderTest, LineEndAtBufferBoundaryIsOneLineEnd) {
   for (std::size_t size : {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1,
                            2 * kBuffer - 1, 2 * kBuffer}) {
     for (std::size_t chunk : {kBuffer, std::size_t{4096}, std::size_t{1} << 20}) {
-      for (Way way : {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB}) {
+      for (Way way : kAllWays) {
         for (const End& end : ends) {
           SCOPED_TRACE(::testing::Message() << "line of " << size << ", " << chunk
                                             << " bytes per read, " << way << ", " << end.name);
@@ -286,11 +298,25 @@ TEST(TextReaderTest, FailingReadStopsAtReadSite) {
 }
 
 // The whole file a writer leaves after writing `lines`, each with its end, and flushing.
-std::string WriteAll(const std::vector<Line>& lines) {
+// Writes `lines` in order; with `composed`, every other line from the second on is put together
+// in the writer's queue, and the lines between are first refused by a composer that appends
+// nothing.
+std::string WriteAll(const std::vector<Line>& lines, bool composed = false) {
   FakeDosFiles disk;
   DosResult<FileHandle> file = disk.Create("OUT.TXT");
   TextWriter writer(disk, file.value, kWriteSite);
-  for (const Line& line : lines) writer.WriteLine(line.text, line.end);
+  bool compose = true;
+  for (const Line& line : lines) {
+    compose = composed && !compose;
+    if (writer.ComposeLine(
+            [&](std::string& out) {
+              if (compose) out.append(line.text);
+              return compose;
+            },
+            line.end))
+      continue;
+    writer.WriteLine(line.text, line.end);
+  }
   writer.Flush();
   disk.Close(file.value);
   return *disk.Content("OUT.TXT");
@@ -317,6 +343,7 @@ TEST(TextWriterTest, LinesAroundAndBeyondBufferSizeKeepOrder) {
     std::string want;
     for (const Line& line : lines) want += line.text + std::string(line.end);
     EXPECT_EQ(WriteAll(lines), want);
+    EXPECT_EQ(WriteAll(lines, true), want) << "composed in the queue";
   }
 }
 

@@ -122,17 +122,27 @@ TEST(LogStateFormatTest, ReadsBackWhatItWritesAndRefusesWhatItCannotRead) {
 }
 
 TEST(LogStateFormatTest, AJournalRecordCutShortIsLeftOut) {
-  JournalRecord record;
-  record.log = {1, 7};
-  record.end = 99;
-  record.new_list = {1, 12};
-  record.list_name = "D:\\UPLOAD\\FILES.BBS";
-  const std::string whole = FormatJournalRecord(record);
-  const std::string text = whole + whole.substr(0, whole.size() - 1);
-  const std::vector<JournalRecord> records = ParseJournal(text);
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].list_name, record.list_name);
-  EXPECT_EQ(records[0].new_list, record.new_list);
+  // One log line, several lines of one list's group, a pending download.
+  const std::vector<std::vector<std::uint64_t>> ends_of = {{99}, {99, 140, 2011}, {}};
+  for (const std::vector<std::uint64_t>& ends : ends_of) {
+    JournalRecord record;
+    record.pending = ends.empty();
+    record.pending_id = 3;
+    record.log = {1, 7};
+    record.ends = ends;
+    record.new_list = {1, 12};
+    record.list_name = "D:\\UPLOAD\\FILES.BBS";
+    const std::string whole = FormatJournalRecord(record);
+    const std::string text = whole + whole.substr(0, whole.size() - 1);
+    const std::vector<JournalRecord> records = ParseJournal(text);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].pending, record.pending);
+    EXPECT_EQ(records[0].ends, record.ends);
+    EXPECT_EQ(records[0].list_name, record.list_name);
+    EXPECT_EQ(records[0].new_list, record.new_list);
+  }
+  // A record that names fewer lines than it says is no record.
+  EXPECT_TRUE(ParseJournal("count lines 1 7 3 99 140 list 1 12 D:\\UPLOAD\\FILES.BBS\n").empty());
 }
 
 // A first run over `first_log`, then `between` on the disk, then a second run with `options`.

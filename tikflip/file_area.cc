@@ -67,12 +67,15 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   job.fix_carried = true;
   job.announce = [&] { console.WriteLine(Join("       Converting ", list_name)); };
   long left = 0;
-  job.fix = [&](std::string& input_line) {
-    if (IsFileEntry(input_line) && !FIXLINE(input_line, delimiters)) ++left;
+  // Nearly every line of a list is an entry that changes: each is put together in the new list
+  // straight from the old one's read buffer. Comment and continuation lines begin with a blank
+  // or "-", and empty lines are no entries: they are written as they stand.
+  job.fix_into = [&](std::string_view input_line, std::string& fixed) {
+    if (!IsFileEntry(input_line)) return false;
+    if (AppendFixedLine(input_line, delimiters, fixed)) return true;
+    ++left;
+    return false;
   };
-  job.may_change = IsFileEntry;
-  // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.
-  job.may_change_first = FirstBytes::AllBut(" -\r\n");
   job.buffers = &buffers;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteList(files, job, kRewriteSites);

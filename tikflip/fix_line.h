@@ -15,4 +15,9 @@ namespace tik::tikflip {
 // field in `delimiters` (`HoldsStartForm`) is left as it is, byte for byte, and false returned.
 bool FIXLINE(std::string& line, std::string_view delimiters);
 
+// `FIXLINE` for a line read from a list: appends the converted file entry `line` to `out` and
+// returns true; returns false, appending nothing, for an entry that `FIXLINE` leaves as it is.
+// `line` must not lie in `out`.
+bool AppendFixedLine(std::string_view line, std::string_view delimiters, std::string& out);
+
 }  // namespace tik::tikflip

@@ -9,6 +9,7 @@
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
+#include "tiklog/name_index.h"
 
 namespace tik::tiklog {
 
@@ -63,12 +64,12 @@ std::string LogTally::Summary() const {
   return text + (reasons.empty() ? "none passed over" : "not counted: " + reasons);
 }
 
-LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
-                                       const std::string& backup_name) {
+void LogPass::Unusable(int code, const IoFailure& failure, const std::string& path,
+                       const std::string& backup_name, bool print) {
   setup_failure_ = ClassifySetupFailure(code, failure);
   // The console says what it always said; a retry of a pending download says it only when
   // another run held the directory past the wait.
-  if (!retrying_ || setup_failure_.key == "lock-wait")
+  if (print && (!retrying_ || setup_failure_.key == "lock-wait"))
     console_.WriteLine(Join(Join("Directory path ", path), " does not exist"));
   std::string host = failure.host_path;
   if (host.empty()) host = files_.Look(backup_name).host_path;
@@ -85,6 +86,11 @@ LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const
     ++tally_.no_directory;
   }
   diagnostics_.Line(told);
+}
+
+LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
+                                       const std::string& backup_name) {
+  Unusable(code, failure, path, backup_name, true);
   return LineOutcome::kNoDirectory;
 }
 
@@ -186,6 +192,171 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
   if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
   return LineOutcome::kReplaced;
+}
+
+SliceLine LogPass::Resolve(const std::string& text, bool cut, SliceDownload& download) {
+  const LoggedFile logged = ReadLogLine(text, settings_.include_display);
+  if (!logged.counted) return SliceLine::kNothing;
+  if (logged.filename.empty()) {
+    ++tally_.no_name;
+    return SliceLine::kNothing;
+  }
+  if (logged.too_long || cut) {
+    download.path = logged.path;
+    download.filename = logged.filename;
+    download.said = SliceDownload::Said::kPathTooLong;
+    download.settled = true;
+    ++tally_.too_long;
+    return SliceLine::kSettled;
+  }
+  download.path = logged.path;
+  download.filename = logged.filename;
+  return SliceLine::kToList;
+}
+
+std::string LogPass::ListKey(const std::string& path) {
+  const DiskEntry entry = files_.Look(path + "FILES.BBS");
+  // A name that leads nowhere groups only with its own spelling; its lock tells why.
+  if (entry.error != kOk || entry.key.empty()) return std::string(1, '\0') + path;
+  return entry.key;
+}
+
+void LogPass::Show(const SliceDownload& download, std::string& lines) {
+  const std::string& path = download.path;
+  const std::string& filename = download.filename;
+  switch (download.said) {
+    case SliceDownload::Said::kNothing:
+      break;
+    case SliceDownload::Said::kSearching:
+      lines += Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kNoDirectory:
+      lines += Join(Join("Directory path ", path), " does not exist");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kNoList:
+      lines += Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
+                    " bypassed.");
+      lines += "\r\n";
+      break;
+    case SliceDownload::Said::kPathTooLong:
+      lines += Join(Join(Join("Path too long - ", path), filename), " bypassed.");
+      lines += "\r\n";
+      break;
+  }
+  for (int i = 0; i < download.raised; ++i) lines.append(kIncrementedLine).append("\r\n");
+}
+
+void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
+  // The lock, the test file and the list go by the first spelling of the directory; each
+  // download's console lines keep its own.
+  const std::string& path = group.front()->path;
+  const std::string backup_name = path + "FILES.BAK";
+  const std::string list_name = path + "FILES.BBS";
+  auto unusable = [&](int code, const IoFailure& failure) {
+    for (SliceDownload* download : group) {
+      Unusable(code, failure, download->path, backup_name, false);
+      download->said = SliceDownload::Said::kNoDirectory;
+      download->pending = setup_failure_.pending;
+      download->pending_reason = setup_failure_.key;
+      download->settled = true;
+    }
+  };
+
+  // From the test file to the backup's erase, no other run works in this directory.
+  DirectoryLock lock(files_, waits_, backup_name, path);
+  if (lock.error() != kOk) return unusable(lock.error(), lock.failure());
+  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
+  DosResult<FileHandle> test = files_.Create(backup_name);
+  if (!test.ok()) return unusable(test.error, test.failure);
+  CheckIo(files_.Close(test.value), kTestClose);
+  CheckIo(files_.Erase(backup_name), kTestErase);
+
+  DosResult<FileHandle> opened = files_.OpenRead(list_name);
+  if (!opened.ok()) {
+    for (SliceDownload* download : group) {
+      download->said = SliceDownload::Said::kNoList;
+      download->settled = true;
+      ++tally_.no_list;
+    }
+    return;
+  }
+  // Stopped before the rewrite begins, the list stands as it was, and is let go.
+  OwnedFile old_list(files_, opened.value);
+
+  std::vector<const std::string*> names;
+  names.reserve(group.size());
+  for (const SliceDownload* download : group) names.push_back(&download->filename);
+  NameIndex index(names, settings_.delimiters[0]);
+  std::vector<int> raised(group.size(), 0);
+  std::vector<std::string> own_lists;  // each download's list, as its log line spells it
+  own_lists.reserve(group.size());
+  for (const SliceDownload* download : group) own_lists.push_back(download->path + "FILES.BBS");
+
+  ListRewrite job;
+  job.list_name = list_name;
+  job.backup_name = backup_name;
+  job.fix = [&](std::string& input_line) {
+    // Each download of the list in turn, in log order, as one rewrite after the other would.
+    for (std::size_t i : index.Candidates(input_line)) {
+      const std::string& filename = group[i]->filename;
+      const std::string& own_list = own_lists[i];
+      // Told once per list and run: a board kept in another form or style gets a second
+      // counter on every downloaded entry.
+      if (!warned_.count(own_list) &&
+          BelongsToFile(filename, input_line, settings_.delimiters[0])) {
+        const std::string why = FormMismatch(input_line, filename.size(), settings_.count_location,
+                                             settings_.delimiters);
+        if (!why.empty()) {
+          warned_.insert(own_list);
+          diagnostics_.Line(own_list + ": " + filename + " " + why +
+                            "; a second count was started beside it");
+        }
+      }
+      if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters))
+        ++raised[i];
+    }
+  };
+  job.may_change = [&](std::string_view line) { return !index.Candidates(line).empty(); };
+  job.may_change_first = FirstBytes::Of(index.first_bytes());
+  job.buffers = &list_buffers_;
+  if (before_replace)
+    job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
+  job.old_list = old_list.Release();
+
+  // What the console is to show of each download once its list is replaced; the caller tells
+  // whether it was when the rewrite stops.
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    SliceDownload& download = *group[i];
+    download.said = SliceDownload::Said::kSearching;
+  }
+  auto replaced = [&] {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      SliceDownload& download = *group[i];
+      download.raised = raised[i];
+      download.settled = download.committed = true;
+      tally_.lines_raised += raised[i];
+      ++(raised[i] > 0 ? tally_.counted : tally_.not_in_list);
+    }
+  };
+  bool backed_up = false;
+  try {
+    backed_up = RewriteList(files_, job, kRewriteSites);
+  } catch (const IoErrorStop& stop) {
+    // Stopped after the new list took its name: the summary counts them as raised.
+    if (stop.at == kRewriteSites.sync_directory || stop.at == kRewriteSites.close_old) replaced();
+    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
+    throw;
+  } catch (...) {
+    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
+    throw;
+  }
+  replaced();
+  // The new list is whole and on the disk: the backup has served. A read-only list's backup
+  // cannot be erased, as on DOS.
+  if (backed_up) CheckIo(files_.Erase(backup_name), kBackupErase);
+  if (job.kept_tail > 0) diagnostics_.Line(KeptTail(list_name, job.kept_tail));
 }
 
 }  // namespace tik::tiklog

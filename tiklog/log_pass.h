@@ -3,10 +3,12 @@
 // that directory is waited for.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "common/dos/diagnostics.h"
 #include "common/dos/directory_lock.h"
@@ -39,6 +41,37 @@ struct LogTally {
   std::string Summary() const;
 };
 
+// A counted line of a slice of the log, on its way through its list's one rewrite. Small: the
+// log line, its names and what the console is to show of it.
+struct SliceDownload {
+  std::string line;       // the log line as seen (at most 128 characters)
+  bool cut = false;       // the line was longer
+  std::uint64_t end = 0;  // the byte after its line end: how the log's state names it
+  // Where the log's state stood right before this line: a stop that leaves it unsettled goes
+  // back there, so that the next run handles it again.
+  std::uint64_t position_before = 0;
+  std::uint64_t lines_before = 0;
+  bool after_cr_before = false;
+  std::string path;      // the directory as the log line spelled it, upper case
+  std::string filename;  // the downloaded file's name
+  // Its console lines, shown in log order once it and every download before it are settled:
+  // the line `said` names, then one "Incremented successfully" per raised line.
+  enum class Said : unsigned char { kNothing, kSearching, kNoDirectory, kNoList, kPathTooLong };
+  Said said = Said::kNothing;
+  int raised = 0;
+  bool settled = false;    // counted, passed over, or left pending: the next run leaves it
+  bool committed = false;  // its list's replacement, which counted it, took place
+  bool pending = false;    // a setup failure kept it from being counted (`pending_reason`)
+  std::string pending_reason;
+};
+
+// What a slice's line comes to before any list is touched.
+enum class SliceLine {
+  kNothing,  // no download, or one passed over without a word
+  kSettled,  // passed over with a console line (its path too long)
+  kToList,   // a download for the list of `path`
+};
+
 // What became of one log line.
 enum class LineOutcome {
   kNotCounted,   // no download line, or passed over for good (no list, path too long, ...)
@@ -67,6 +100,28 @@ class LogPass {
   // what it did; a list is either rewritten whole or left as it was.
   LineOutcome CHECKLOGFILELINE(const std::string& log_file_line, bool line_was_cut);
 
+  // ---- Counting a slice of the log list by list ------------------------------------------------
+
+  // Reads the log line `text` (`cut`: it was longer): whether it is a download, and its names
+  // in `download`.
+  SliceLine Resolve(const std::string& text, bool cut, SliceDownload& download);
+
+  // The list `path` + "FILES.BBS" leads to on the host, one for all spellings of it; a path that
+  // leads nowhere is its own key.
+  std::string ListKey(const std::string& path);
+
+  // Counts every download of `group` (all of one list, in log order) with one hold of the
+  // directory's lock, one test of FILES.BAK and one rewrite, each of the list's lines raised
+  // for each download in turn, as one download after the other would. Fills in what each
+  // download's console lines are and marks them settled; prints nothing. A stop or an error stop
+  // leaves them as they are (the list either replaced whole or as it was).
+  void CountGroup(const std::vector<SliceDownload*>& group);
+
+  // Appends the console lines of `download` to `lines`, each ended by CR LF.
+  static void Show(const SliceDownload& download, std::string& lines);
+  // Prints `lines` (from `Show`) at once.
+  void ShowLines(std::string_view lines) { console_.WriteLines(lines); }
+
   // Runs right before each list replacement, with the list's name and the new list open; what
   // it notes must be on the disk when it returns (the log's state journal).
   std::function<void(const std::string& list_name, FileHandle new_list)> before_replace;
@@ -86,7 +141,11 @@ class LogPass {
   DosFiles& files_;
   Console& console_;
   const Settings& settings_;
-  // Tells why the directory of `path` cannot be used, prints the console's line, and counts it.
+  // Prints the console's line when `print` (not when a retry says nothing there), tells why the
+  // directory of `path` cannot be used on standard error, and counts it.
+  void Unusable(int code, const IoFailure& failure, const std::string& path,
+                const std::string& backup_name, bool print);
+  // The same, printing the console's line.
   LineOutcome DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
                                 const std::string& backup_name);
 

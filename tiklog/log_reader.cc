@@ -37,17 +37,29 @@ bool LogReader::Next(LogLine& line) {
   if (c < 0 || c == kCtrlZ) return false;
   std::uint64_t digest = Digest("");
   for (;;) {
-    c = Peek();
-    if (c < 0) break;
-    if (c == kCtrlZ) {
-      // The Ctrl-Z stays unread: the file ends there, and the line with it.
-      line.terminated = true;
-      break;
+    if (Peek() < 0) break;
+    // The line's bytes in this block, taken at once up to its end.
+    const char* begin = buffer_.get() + pos_;
+    const char* block_end = buffer_.get() + len_;
+    const char* stop = begin;
+    while (stop != block_end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+    const auto n = static_cast<std::size_t>(stop - begin);
+    if (n > 0) {
+      if (first_) digest = Digest(std::string_view(begin, n), digest);
+      const std::size_t room = max_ > line.text.size() ? max_ - line.text.size() : 0;
+      line.text.append(begin, n < room ? n : room);
+      if (n > room) line.cut = true;
+      pos_ += n;
+      offset_ += n;
     }
+    if (stop == block_end) continue;
+    const char c = *stop;
+    line.terminated = true;
+    // The Ctrl-Z stays unread: the file ends there, and the line with it.
+    if (c == kCtrlZ) break;
     ++pos_;
     ++offset_;
     if (c == '\r') {
-      line.terminated = true;
       const int next = Peek();
       if (next == '\n') {
         ++pos_;
@@ -55,21 +67,8 @@ bool LogReader::Next(LogLine& line) {
       } else if (next < 0) {
         line.ended_in_cr = true;
       }
-      break;
     }
-    if (c == '\n') {
-      line.terminated = true;
-      break;
-    }
-    if (first_) {
-      const char byte = static_cast<char>(c);
-      digest = Digest(std::string_view(&byte, 1), digest);
-    }
-    if (line.text.size() < max_) {
-      line.text += static_cast<char>(c);
-    } else {
-      line.cut = true;
-    }
+    break;
   }
   line.end = offset_;
   if (first_ && line.terminated) {

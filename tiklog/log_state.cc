@@ -194,8 +194,16 @@ bool ParseState(std::string_view text, LogState& state, std::string& why) {
 }
 
 std::string FormatJournalRecord(const JournalRecord& r) {
-  std::string text = r.pending ? "count pending " + std::to_string(r.pending_id)
-                               : "count log " + Id(r.log) + " " + std::to_string(r.end);
+  std::string text;
+  if (r.pending) {
+    text = "count pending " + std::to_string(r.pending_id);
+  } else if (r.ends.size() == 1) {
+    // One line keeps the form every run reads.
+    text = "count log " + Id(r.log) + " " + std::to_string(r.ends.front());
+  } else {
+    text = "count lines " + Id(r.log) + " " + std::to_string(r.ends.size());
+    for (std::uint64_t end : r.ends) text += " " + std::to_string(end);
+  }
   return text + " list " + Id(r.new_list) + " " + EscapeText(r.list_name) + "\n";
 }
 
@@ -214,7 +222,17 @@ std::vector<JournalRecord> ParseJournal(std::string_view text) {
       r.pending = true;
       ok = Number(Word(rest), r.pending_id);
     } else if (kind == "log") {
-      ok = ReadId(rest, r.log) && Number(Word(rest), r.end);
+      std::uint64_t end = 0;
+      ok = ReadId(rest, r.log) && Number(Word(rest), end);
+      r.ends.push_back(end);
+    } else if (kind == "lines") {
+      std::uint64_t n = 0;
+      ok = ReadId(rest, r.log) && Number(Word(rest), n) && n > 0;
+      for (std::uint64_t i = 0; ok && i < n; ++i) {
+        std::uint64_t end = 0;
+        ok = Number(Word(rest), end);
+        r.ends.push_back(end);
+      }
     }
     ok = ok && Word(rest) == "list" && ReadId(rest, r.new_list) && UnescapeText(rest, r.list_name);
     if (ok) records.push_back(std::move(r));

@@ -61,14 +61,19 @@ std::string FormatState(const LogState& state);
 // Reads `text` into `state`; false with `why` when it is damaged or of a newer version.
 bool ParseState(std::string_view text, LogState& state, std::string& why);
 
-// One record of the journal: a list about to be replaced for a log line or a pending download.
+// One record of the journal: a list about to be replaced for the log lines it counts (every
+// download of that list in a slice of the log), or for one pending download.
+//
+//   count log 2049 1311 2011 list 2049 77 D:\\UPLOAD\\FILES.BBS          one log line
+//   count lines 2049 1311 3 2011 2093 2170 list 2049 78 D:\\UPLOAD\\FILES.BBS
+//   count pending 3 list 2049 79 D:\\GAMES\\FILES.BBS
 struct JournalRecord {
   bool pending = false;
-  FileId log;                    // for a log line: the log file
-  std::uint64_t end = 0;         // ... and the byte after the line's end
-  std::uint64_t pending_id = 0;  // for a pending download
-  FileId new_list;               // the identity the list takes when the replacement happens
-  std::string list_name;         // the list, as the log line names it
+  FileId log;                       // for log lines: the log file
+  std::vector<std::uint64_t> ends;  // ... and the byte after each line's end, in log order
+  std::uint64_t pending_id = 0;     // for a pending download
+  FileId new_list;                  // the identity the list takes when the replacement happens
+  std::string list_name;            // the list, as the log line names it
 };
 
 std::string FormatJournalRecord(const JournalRecord& record);

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "common/dos/owned_file.h"
@@ -27,6 +29,12 @@ constexpr CodeAddress kJournalWrite{0x0003, 0x0088};
 constexpr CodeAddress kLogIdentity{0x0003, 0x00A4};
 constexpr CodeAddress kLogRead{0x0002, 0x0041};
 constexpr CodeAddress kLogClose{0x0002, 0x0058};
+
+// The log read before its downloads are counted list by list: each list is rewritten once per
+// slice, and what a slice keeps in memory is a small record per download.
+constexpr std::uint64_t kSliceBytes = 8u << 20;
+// The most console text written at once.
+constexpr std::size_t kShowBlock = 64 * 1024;
 
 // How long a download may stay pending, counted from the run that first left it so.
 constexpr long kPendingDays = 31;
@@ -110,6 +118,7 @@ class StateRun {
     try {
       Pass(owned_log);
     } catch (...) {
+      AbandonSlice();
       Finish(true);
       throw;
     }
@@ -221,12 +230,15 @@ class StateRun {
     for (std::size_t i = 0; i < records.size(); ++i) {
       const JournalRecord& record = records[i];
       if (i + 1 < records.size() || ListIsNew(record)) {
-        ++counted;
+        counted += record.pending ? 1 : static_cast<int>(record.ends.size());
         if (record.pending) DropPending(record.pending_id);
         if (!record.pending) {
-          const CountedLine line{record.log, record.end};
-          if (std::find(state_.counted.begin(), state_.counted.end(), line) == state_.counted.end())
-            state_.counted.push_back(line);
+          for (std::uint64_t end : record.ends) {
+            const CountedLine line{record.log, end};
+            if (std::find(state_.counted.begin(), state_.counted.end(), line) ==
+                state_.counted.end())
+              state_.counted.push_back(line);
+          }
         }
       }
     }
@@ -272,38 +284,139 @@ class StateRun {
 
   // ---- The pass -------------------------------------------------------------------------------
 
-  // Handles one line of the log `log`; lines a stopped run counted are passed over in silence.
+  // Takes one line of the log `log` into the slice; lines a stopped run counted are passed over
+  // in silence. A slice of `kSliceBytes` of the log is counted list by list.
   void Handle(const LogLine& line, const FileId& log) {
     const CountedLine key{log, line.end};
-    auto done = std::find(state_.counted.begin(), state_.counted.end(), key);
-    if (done != state_.counted.end()) {
-      state_.counted.erase(done);
+    // Left in `counted` until the state's position passes it: a stop before it keeps it there.
+    if (!state_.counted.empty() &&
+        std::find(state_.counted.begin(), state_.counted.end(), key) != state_.counted.end()) {
       Advance(line);
       return;
     }
-    in_flight_ = JournalRecord{};
-    in_flight_->log = log;
-    in_flight_->end = line.end;
-    armed_ = false;
-    LineOutcome outcome;
-    try {
-      outcome = pass_.CHECKLOGFILELINE(line.text, line.cut);
-    } catch (...) {
-      // Stopped inside the rewrite, after its record: the list tells whether it took place.
-      if (armed_ && ListIsNew(*in_flight_)) Advance(line);
-      in_flight_.reset();
-      throw;
+    SliceDownload download;
+    const SliceLine kind = pass_.Resolve(line.text, line.cut, download);
+    if (kind == SliceLine::kNothing) {
+      Advance(line);
+      if (!slice_.empty()) slice_bytes_ += line.end - line.start;
+      return;
     }
-    in_flight_.reset();
-    if (outcome == LineOutcome::kNoDirectory && pass_.setup_failure().pending) {
-      PendingDownload pending;
-      pending.id = state_.next_pending_id++;
-      pending.since = Today();
-      pending.reason = pass_.setup_failure().key;
-      pending.line = line.text;
-      state_.pending.push_back(std::move(pending));
-    }
+    download.line = line.text;
+    download.cut = line.cut;
+    download.end = line.end;
+    download.position_before = state_.position;
+    download.lines_before = state_.lines;
+    download.after_cr_before = state_.after_cr;
     Advance(line);
+    slice_log_ = log;
+    slice_.push_back(std::move(download));
+    slice_bytes_ += line.end - line.start;
+    if (slice_bytes_ >= kSliceBytes) CountSlice();
+  }
+
+  // Counts the slice: each list once, in the order the lists first appear in it, every download
+  // of the list in one rewrite with one journal record; the console shows each download's lines
+  // in log order as soon as it and all before it are settled.
+  void CountSlice() {
+    if (slice_.empty()) return;
+    std::vector<std::vector<SliceDownload*>> groups;
+    std::unordered_map<std::string, std::size_t> group_of_path;
+    std::unordered_map<std::string, std::size_t> group_of_key;
+    for (SliceDownload& download : slice_) {
+      if (download.settled) continue;
+      auto known = group_of_path.find(download.path);
+      if (known == group_of_path.end()) {
+        // Two spellings of one directory are one list.
+        const auto [group, added] =
+            group_of_key.emplace(pass_.ListKey(download.path), groups.size());
+        if (added) groups.emplace_back();
+        known = group_of_path.emplace(download.path, group->second).first;
+      }
+      groups[known->second].push_back(&download);
+    }
+    ShowSettled();
+    for (const std::vector<SliceDownload*>& group : groups) {
+      CheckBreak();
+      in_flight_ = JournalRecord{};
+      in_flight_->log = slice_log_;
+      for (const SliceDownload* download : group) in_flight_->ends.push_back(download->end);
+      armed_ = false;
+      try {
+        pass_.CountGroup(group);
+      } catch (...) {
+        // Stopped inside the rewrite, after its record: the list tells whether it took place.
+        const bool took = armed_ && ListIsNew(*in_flight_);
+        for (SliceDownload* download : group) download->settled = download->committed = took;
+        in_flight_.reset();
+        throw;
+      }
+      in_flight_.reset();
+      ShowSettled();
+    }
+    for (const SliceDownload& download : slice_) KeepPending(download);
+    slice_.clear();
+    slice_bytes_ = 0;
+    shown_ = 0;
+  }
+
+  // Prints the console lines of the settled downloads that follow the ones shown.
+  // The downloads a group settles are shown together: one console write, not one a line.
+  void ShowSettled() {
+    showing_ = true;
+    std::string lines;
+    while (shown_ < slice_.size() && slice_[shown_].settled) {
+      LogPass::Show(slice_[shown_++], lines);
+      if (lines.size() >= kShowBlock) {
+        pass_.ShowLines(lines);
+        lines.clear();
+      }
+    }
+    if (!lines.empty()) pass_.ShowLines(lines);
+    showing_ = false;
+  }
+
+  void KeepPending(const SliceDownload& download) {
+    if (!download.pending) return;
+    PendingDownload pending;
+    pending.id = state_.next_pending_id++;
+    pending.since = Today();
+    pending.reason = download.pending_reason;
+    pending.line = download.line;
+    state_.pending.push_back(std::move(pending));
+  }
+
+  // A stop or an error stop in a slice: the console shows the downloads before the first one
+  // left unsettled, the state goes back to right before that one, and the downloads counted
+  // beyond it are noted as counted, so that the next run counts exactly the rest.
+  void AbandonSlice() {
+    if (slice_.empty()) return;
+    if (!showing_) {
+      try {
+        ShowSettled();
+      } catch (...) {
+        // The console fails: the stop under way is the one the run ends with.
+      }
+    }
+    std::size_t first = 0;
+    while (first < slice_.size() && slice_[first].settled) KeepPending(slice_[first++]);
+    if (first < slice_.size()) {
+      const SliceDownload& unsettled = slice_[first];
+      state_.position = unsettled.position_before;
+      state_.lines = unsettled.lines_before;
+      state_.after_cr = unsettled.after_cr_before;
+      for (std::size_t i = first + 1; i < slice_.size(); ++i) {
+        if (!slice_[i].committed) continue;
+        state_.counted.push_back({slice_log_, slice_[i].end});
+        diagnostics_.Line(log_name_ +
+                          ": counted before the stop, after a download left for the "
+                          "next run, not counted again: " +
+                          EscapeText(slice_[i].line));
+      }
+    }
+    slice_.clear();
+    slice_bytes_ = 0;
+    shown_ = 0;
+    showing_ = false;
   }
 
   std::string Today() const {
@@ -385,6 +498,12 @@ class StateRun {
   // `whole`: the log is finished, so its last line counts without a line end. Returns false when
   // its first line is not the one the state knows (another log in a reused inode).
   bool ReadLog(FileHandle file, const FileId& id, bool whole, bool check_first) {
+    const bool same = ReadLines(file, id, whole, check_first);
+    CountSlice();
+    return same;
+  }
+
+  bool ReadLines(FileHandle file, const FileId& id, bool whole, bool check_first) {
     LogReader reader(files_, file, kLogRead, kLogLineMax);
     LogLine line;
     bool first = true;
@@ -445,6 +564,7 @@ class StateRun {
     line.end = state_.position + state_.tail->size();
     line.terminated = true;
     Handle(line, state_.log);
+    CountSlice();
   }
 
   void Pass(OwnedFile& log) {
@@ -534,6 +654,13 @@ class StateRun {
   bool journal_used_ = false;
   std::optional<JournalRecord> in_flight_;
   bool armed_ = false;
+  // The slice of the log read and not yet counted: its downloads, in log order.
+  // (A deque: it grows without copying, and without twice the room it needs.)
+  std::deque<SliceDownload> slice_;
+  FileId slice_log_;
+  std::uint64_t slice_bytes_ = 0;
+  std::size_t shown_ = 0;  // downloads of the slice whose console lines are shown
+  bool showing_ = false;
 };
 
 }  // namespace

@@ -138,13 +138,13 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   TextReader reader(files, list.value, kListRead);
   const std::string directory = HostDirectoryOf(list_name, files);
   std::size_t line = 0;
-  do {
-    if (auto reading = ReadListEntry(reader.NextLine(), settings.delimiters)) {
+  reader.ForEachLine([&](std::string_view text, std::string_view) {
+    if (auto reading = ReadListEntry(text, settings.delimiters)) {
       reading->count = counts.Take(*reading, directory);
       top.Offer(*reading, place, line);
     }
     ++line;
-  } while (!reader.AtEnd());
+  });
   CheckIo(owned_list.Close(), kListClose);
   directories_read.insert(directory);
   return true;

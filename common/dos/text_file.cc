@@ -87,6 +87,7 @@ bool TextReader::ReadMore() {
   if (ended_) return false;
   // What a look ahead found lies elsewhere once the bytes move, and is found again.
   known_end_ = kNoEnd;
+  no_lf_ = false;
   if (len_ == 0 || len_ == capacity_) {
     // What is left unread moves right before the read place (or, for a line longer than a
     // block, to the front), so that full reads always land there.
@@ -214,6 +215,48 @@ std::string_view TextReader::NextLine() {
   return line;
 }
 
+std::string_view TextReader::WholeLines() {
+  if (no_lf_) return {};
+  // The last line end of the buffer is near its end: a search from there is short.
+  for (std::size_t at = stop_; at > pos_; --at)
+    if (buffer_[at - 1] == '\n') return std::string_view(buffer_ + pos_, at - pos_);
+  // Part of a line, or lines ended by a lone CR: taken one by one, which reads on when the
+  // buffer holds no whole line; a list without any LF is looked through once per read.
+  no_lf_ = true;
+  return {};
+}
+
+void TextReader::ForEachLine(
+    const std::function<void(std::string_view line, std::string_view end)>& each) {
+  do {
+    const std::string_view block = WholeLines();
+    if (block.empty()) {
+      // A line longer than the buffer, or the last one, without an LF.
+      const std::string_view line = NextLine();
+      each(line, ending_);
+      continue;
+    }
+    // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
+    // or at an LF.
+    const char* from = block.data();
+    const char* const end = from + block.size();
+    while (from < end) {
+      const char* const at = FindCrOrLf(from, end);
+      const char* next = at + 1;
+      if (*at == '\n') {
+        ending_ = kLf;
+      } else {
+        ending_ = kCrLf;
+        if (*next == '\n') ++next;
+      }
+      each(std::string_view(from, static_cast<std::size_t>(at - from)), ending_);
+      from = next;
+    }
+    pos_ += block.size();
+    known_end_ = kNoEnd;
+  } while (!AtEnd());
+}
+
 std::string_view TextReader::TakePlainLines(
     const FirstBytes& look_closer, const std::function<bool(std::string_view)>& stop_before) {
   std::size_t end = FindLineEnd();  // may move the unread bytes
@@ -258,9 +301,17 @@ void TextWriter::Put(std::string_view bytes) {
   }
 }
 
+void TextWriter::WriteWholeBlocks() {
+  static_assert(kBlock == kBufferSize);
+  const std::size_t whole = buffer_.size() - buffer_.size() % kBufferSize;
+  CheckIo(files_.Write(file_, buffer_.data(), whole), write_site_);
+  buffer_.erase(0, whole);
+}
+
 void TextWriter::WriteLine(std::string_view line, std::string_view end) {
   if (buffer_.size() + line.size() + end.size() <= kBufferSize) {
-    buffer_.append(line).append(end);
+    buffer_.append(line);
+    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
     return;
   }
   Put(line);

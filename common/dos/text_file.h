@@ -75,6 +75,13 @@ class TextReader {
   // next call of the reader.
   std::string_view NextLine();
 
+  // Hands `each` every line from here to the end of the text, in order, without its line end and
+  // with the line end it is written back with (as `Ending` tells it), just as `NextLine` and
+  // `AtEnd` called in turn would give them: at least one line, an empty one for an empty file.
+  // Each view stays valid for its call only; `each` must not call the reader. The lines the
+  // buffer holds whole are found in one pass over it, and passed on without a copy.
+  void ForEachLine(const std::function<void(std::string_view line, std::string_view end)>& each);
+
   // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
   // (ends written back as they stand) and `stop_before(line)` is false, without reading more
   // than the buffer holds; returns the bytes they take, line ends included, uncopied. Empty
@@ -112,6 +119,9 @@ class TextReader {
   // Moves the unread bytes to the front of the buffer and reads more after them; false at the
   // physical end or when the buffer is full.
   bool ReadMore();
+  // The unread bytes up to and including the last LF in front of `stop_`; empty when they hold
+  // none.
+  std::string_view WholeLines();
 
   TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;
@@ -125,6 +135,9 @@ class TextReader {
   bool ended_ = false;    // physical end reached: nothing more is read
   // The end of the line at `pos_`, when a look ahead found it already; else `kNoEnd`.
   std::size_t known_end_ = kNoEnd;
+  // The unread bytes in front of `stop_` were found to hold no LF; they are not looked through
+  // again until more is read.
+  bool no_lf_ = false;
   std::string_view ending_ = kCrLf;
   std::string line_;  // a line longer than the buffer, gathered
 };
@@ -148,11 +161,26 @@ class TextWriter {
   // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);
 
+  // Queues a line put together in place: `compose` appends the line's bytes to the queue it is
+  // handed and returns true, or returns false having appended nothing; `end` follows a line
+  // appended. Returns what `compose` returned.
+  template <typename Compose>
+  bool ComposeLine(Compose&& compose, std::string_view end) {
+    if (!compose(buffer_)) return false;
+    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
+    if (buffer_.size() >= kBlock) WriteWholeBlocks();
+    return true;
+  }
+
   // Writes out everything queued.
   void Flush();
 
  private:
+  static constexpr std::size_t kBlock = 64 * 1024;  // the size of every write but the last
+
   void Put(std::string_view bytes);
+  // Writes the whole blocks at the front of the queue, keeping the rest queued.
+  void WriteWholeBlocks();
 
   TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;

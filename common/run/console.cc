@@ -37,10 +37,36 @@ void StdoutConsole::WriteLfLine(std::string_view line) {
   Write(line, "\n");
 }
 
+void Console::WriteLines(std::string_view lines) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find("\r\n");
+    WriteLine(lines.substr(0, end));
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
+  }
+}
+
+void StdoutConsole::WriteLines(std::string_view lines) {
+  if (!terminal_) {
+    WriteOut(std::string(lines));
+    return;
+  }
+  std::string out;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find("\r\n");
+    out.append(CaretEscaped(lines.substr(0, end))).append("\r\n");
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 2);
+  }
+  WriteOut(out);
+}
+
 void StdoutConsole::Write(std::string_view line, std::string_view end) {
   std::string out = terminal_ ? CaretEscaped(line) : std::string(line);
   // The line end is the console's own, and stays.
   out.append(end);
+  WriteOut(out);
+}
+
+void StdoutConsole::WriteOut(const std::string& out) {
   int err = 0;
   switch (WriteUnlessStopped(STDOUT_FILENO, out.data(), out.size(), &err)) {
     case WriteEnd::kDone:

@@ -16,6 +16,9 @@ class Console {
   // Writes `line` and LF alone: for what is no part of the board's console (--help, --version),
   // read in a terminal or a pager. By default as `WriteLine`.
   virtual void WriteLfLine(std::string_view line) { WriteLine(line); }
+  // Writes `lines`, whole lines each ended by CR LF, as `WriteLine` writes them one by one: for
+  // events that happen at one moment, shown at once. By default line by line.
+  virtual void WriteLines(std::string_view lines);
 };
 
 // `line` as a terminal is to show it: the control bytes a log or a list may carry (0 to 31 and
@@ -32,9 +35,12 @@ class StdoutConsole : public Console {
   StdoutConsole();
   void WriteLine(std::string_view line) override;
   void WriteLfLine(std::string_view line) override;
+  // One write for all of them.
+  void WriteLines(std::string_view lines) override;
 
  private:
   void Write(std::string_view line, std::string_view end);
+  void WriteOut(const std::string& out);
   bool terminal_;
 };
 

@@ -103,6 +103,14 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
   std::string line;
   std::string tail;
   do {
+    if (job.fix_into) {
+      // Each line goes from the read buffer, its new form straight into the new list's buffer.
+      reader.ForEachLine([&](std::string_view read, std::string_view end) {
+        if (!writer.ComposeLine([&](std::string& out) { return job.fix_into(read, out); }, end))
+          writer.WriteLine(read, end);
+      });
+      break;
+    }
     if (job.may_change) {
       // Most lines of a big list are not the file's and end as they are written back: they
       // go from the read buffer to the new list as they stand, a block at a time.

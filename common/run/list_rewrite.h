@@ -70,6 +70,11 @@ struct ListRewrite {
   std::function<void(FileHandle new_list)> before_replace;
   // Called on every line, in order, before it is written to the new list.
   std::function<void(std::string&)> fix;
+  // Optional, in place of `fix` and `may_change`: appends the new form of `line` (a view into
+  // the read buffer) to `out`, the new list's pending bytes, and returns true, or returns false,
+  // having appended nothing, to have `line` written as it stands. A list whose every entry
+  // changes is then built from the old one's bytes without a copy of each line.
+  std::function<bool(std::string_view line, std::string& out)> fix_into;
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
   // without a call of `fix`, so it must never say no to a line that `fix` would change.
   std::function<bool(std::string_view line)> may_change;
