@@ -50,13 +50,16 @@ unsigned long long CarryLines(DosFiles& files, FileHandle old_list, unsigned lon
     const std::size_t next =
         cr && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? end + 2 : end + 1;
     const std::string_view read(bytes.data() + at, end - at);
-    const bool fix = (job.fix_carried || point.fix_first) && job.fix &&
+    const bool fix = (job.fix_carried || point.fix_first) && (job.fix || job.fix_into) &&
                      (!job.may_change || job.may_change(read));
     point.fix_first = false;
-    if (fix) {
+    if (fix && job.fix) {
       line.assign(read);
       job.fix(line);
       out.append(line);
+    } else if (fix && job.fix_into) {
+      line.clear();
+      out.append(job.fix_into(read, line) ? std::string_view(line) : read);
     } else {
       out.append(read);
     }

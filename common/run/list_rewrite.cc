@@ -92,6 +92,16 @@ bool KeepBackup(DosFiles& files, const ListRewrite& job, FileHandle old_list,
   return true;
 }
 
+// `job`'s fix applied to `line`, through `fix` or `fix_into`.
+void FixLine(ListRewrite& job, std::string& line) {
+  if (job.fix) {
+    job.fix(line);
+    return;
+  }
+  std::string fixed;
+  if (job.fix_into && job.fix_into(line, fixed)) line = std::move(fixed);
+}
+
 // Copies every line of the old list to the new one through `job.fix`, each with its own line
 // end.
 void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRewrite& job,
@@ -102,8 +112,16 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
   TextWriter writer(files, new_list, sites.write, buffers);
   std::string line;
   std::string tail;
+  // A last line the board may still be writing is looked at line by line, below.
+  bool hold_back_possible = false;
+  if (appends.look && job.fix_into && appends.point.from > 0) {
+    char last = 0;
+    DosResult<std::size_t> got = files.ReadAt(old_list, appends.point.from - 1, &last, 1);
+    CheckIo(got, sites.read);
+    hold_back_possible = got.value == 1 && last != '\r' && last != '\n' && last != '\x1A';
+  }
   do {
-    if (job.fix_into) {
+    if (job.fix_into && !hold_back_possible) {
       // Each line goes from the read buffer, its new form straight into the new list's buffer.
       reader.ForEachLine([&](std::string_view read, std::string_view end) {
         if (!writer.ComposeLine([&](std::string& out) { return job.fix_into(read, out); }, end))
@@ -137,7 +155,7 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
       continue;
     }
     if (read.data() != line.data()) line.assign(read);
-    job.fix(line);
+    FixLine(job, line);
     writer.WriteLine(line, reader.Ending());
   } while (!reader.AtEnd());
   // What a DOS editor's Ctrl-Z hides is no entry, but it may be one a Linux script appended
