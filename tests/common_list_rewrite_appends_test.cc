@@ -159,6 +159,38 @@ TEST(ListRewriteAppendsTest, AnUnendedLastLineNobodyWritesGetsItsLineEnd) {
   EXPECT_EQ(files.Content(kList), " Files\r\nA.ZIP one!\r\n");
 }
 
+// A list longer than the read buffer whose last line has no end is read line by line (its
+// last line might be the board's, half written): every line comes back once, in its place, for
+// either way of fixing a line. Asking whether a line was the last once read on over it.
+TEST(ListRewriteAppendsTest, ALongListWithAnUnendedLastLineComesBackLineForLine) {
+  std::string old_list;
+  std::string expected;
+  // Lines of 32 bytes with their CR LF: some end exactly where a read buffer ends.
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line =
+        "F" + std::to_string(100000 + i) + ".ZIP   file number " + std::to_string(1000 + i % 9000);
+    old_list += (i > 0 ? "\r\n" : "") + line;
+    expected += line + "!\r\n";
+  }
+  for (const bool into : {false, true}) {
+    SCOPED_TRACE(into ? "fixed into the new list's buffer" : "fixed in place");
+    FakeDosFiles files;
+    files.AddDirectory("D:\\UPLOAD");
+    files.AddFile(kList, old_list);
+    ListRewrite job = Job(false);
+    if (into) {
+      job.fix = nullptr;
+      job.may_change = nullptr;
+      job.fix_into = [](std::string_view line, std::string& out) {
+        out.append(line).append("!");
+        return true;
+      };
+    }
+    RewriteList(files, job, kSites);
+    EXPECT_TRUE(files.Content(kList) == expected) << "the new list differs from the old one";
+  }
+}
+
 // A run cut short between the rename and the end of its carry-over leaves its note; the next run
 // in the directory carries the board's bytes over from FILES.BAK before anything else, once.
 TEST(ListRewriteAppendsTest, TheNextRunCarriesOverWhatACutRunLeftInTheBackup) {

@@ -139,10 +139,14 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
       }
     }
     std::string_view read = reader.NextLine();
-    if (appends.look && reader.AtEnd()) {
-      // The last line: a Ctrl-Z after it ends it as a line end does.
+    if (appends.look) {
+      // Asking whether this is the last line may read on, over the bytes `read` shows: the line
+      // is taken out of the read buffer first.
       line.assign(read);
       read = line;
+    }
+    if (appends.look && reader.AtEnd()) {
+      // The last line: a Ctrl-Z after it ends it as a line end does.
       CheckIo(reader.ReadTail([&](std::string_view block) { tail.append(block); }), sites.read);
       if (tail.empty() && HoldBackLastLine(files, old_list, appends, sites)) {
         appends.point.from -= line.size();
