@@ -185,6 +185,35 @@ TEST(NightTest, ALongLogIsCountedSliceBySlice) {
   EXPECT_EQ(ListReplacements(grouped_disk), 3);
 }
 
+// A run cut short after a list's rename left in FILES.BAK an upload line the board appended,
+// and a note of how much of it the list holds. The next run in that directory carries the line
+// over before its test file empties FILES.BAK, counting list by list or one download after the
+// other.
+TEST(NightTest, AnUploadACutRunLeftInTheBackupIsCarriedOverFirst) {
+  const std::string list = "A.ZIP        <  0> Alpha\r\n";
+  const std::string upload = "NEW.ZIP  a caller's upload\r\n";
+  Night night;
+  night.what = "one download after a cut run";
+  night.log = Download("D:\\UPLOAD\\A.ZIP");
+  night.lists = {{kUpload, list}};
+  for (const char* options : {"", "--no-state"}) {
+    SCOPED_TRACE(options);
+    FakeDosFiles disk;
+    Lay(disk, night);
+    const char kBackup[] = "D:\\UPLOAD\\FILES.BAK";
+    disk.AddFile(kBackup, list + upload);
+    DosResult<FileHandle> backup = disk.OpenRead(kBackup);
+    ASSERT_TRUE(backup.ok());
+    ASSERT_TRUE(disk.NoteRead(backup.value, list.size()).ok());
+    disk.Close(backup.value);
+    const NightRun run = RunNight(
+        disk, night, *options ? std::vector<std::string>{options} : std::vector<std::string>{});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.lists.at(kUpload), "A.ZIP        <  1> Alpha\r\n" + upload);
+    EXPECT_FALSE(disk.Content(kBackup).has_value());
+  }
+}
+
 Night FaultNight() {
   Night night;
   night.what = "two lists, a missing directory";

@@ -88,6 +88,18 @@ void LogPass::Unusable(int code, const IoFailure& failure, const std::string& pa
   diagnostics_.Line(told);
 }
 
+DosStatus LogPass::PrepareDirectory(const std::string& list_name, const std::string& backup_name) {
+  // Before the test file below empties FILES.BAK: what a board appended to a list during a run
+  // cut short after its rename is still there.
+  CarryOverLeftAppends(files_, list_name, backup_name, kRewriteSites, diagnostics_);
+  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
+  DosResult<FileHandle> test = files_.Create(backup_name);
+  if (!test.ok()) return DosStatus(test.error, std::move(test.failure));
+  CheckIo(files_.Close(test.value), kTestClose);
+  CheckIo(files_.Erase(backup_name), kTestErase);
+  return {};
+}
+
 LineOutcome LogPass::DirectoryUnusable(int code, const IoFailure& failure, const std::string& path,
                                        const std::string& backup_name) {
   Unusable(code, failure, path, backup_name, true);
@@ -123,14 +135,8 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   DirectoryLock lock(files_, waits_, backup_name, path);
   if (lock.error() != kOk)
     return DirectoryUnusable(lock.error(), lock.failure(), path, backup_name);
-  // Before the test file below empties FILES.BAK: what a board appended to a list during a run
-  // cut short after its rename is still there.
-  CarryOverLeftAppends(files_, list_name, backup_name, kRewriteSites, diagnostics_);
-  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
-  DosResult<FileHandle> test = files_.Create(backup_name);
-  if (!test.ok()) return DirectoryUnusable(test.error, test.failure, path, backup_name);
-  CheckIo(files_.Close(test.value), kTestClose);
-  CheckIo(files_.Erase(backup_name), kTestErase);
+  DosStatus ready = PrepareDirectory(list_name, backup_name);
+  if (!ready.ok()) return DirectoryUnusable(ready.error, ready.failure, path, backup_name);
 
   ListRewrite job;
   job.list_name = list_name;
@@ -267,11 +273,8 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   // From the test file to the backup's erase, no other run works in this directory.
   DirectoryLock lock(files_, waits_, backup_name, path);
   if (lock.error() != kOk) return unusable(lock.error(), lock.failure());
-  // An empty FILES.BAK, created and erased, proves the directory can take the new list.
-  DosResult<FileHandle> test = files_.Create(backup_name);
-  if (!test.ok()) return unusable(test.error, test.failure);
-  CheckIo(files_.Close(test.value), kTestClose);
-  CheckIo(files_.Erase(backup_name), kTestErase);
+  DosStatus ready = PrepareDirectory(list_name, backup_name);
+  if (!ready.ok()) return unusable(ready.error, ready.failure);
 
   DosResult<FileHandle> opened = files_.OpenRead(list_name);
   if (!opened.ok()) {

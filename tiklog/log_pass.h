@@ -141,6 +141,10 @@ class LogPass {
   DosFiles& files_;
   Console& console_;
   const Settings& settings_;
+  // Under the directory's lock: carries over what a board appended to the list during a run cut
+  // short after its rename (kept in FILES.BAK), then proves the directory can take the new list
+  // with an empty FILES.BAK, created and erased. Returns the test file's failed create.
+  DosStatus PrepareDirectory(const std::string& list_name, const std::string& backup_name);
   // Prints the console's line when `print` (not when a retry says nothing there), tells why the
   // directory of `path` cannot be used on standard error, and counts it.
   void Unusable(int code, const IoFailure& failure, const std::string& path,
