@@ -308,13 +308,14 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
       DosResult<unsigned long long> size = files.SizeNow(old_list.get());
       if (size.ok() && size.value == appends.point.from) files.DropNote(old_list.get());
     }
+    // Before the rename the note speaks of no new list: it goes while the old list is open.
+    if (!replaced && noted) files.DropNote(old_list.get());
     // Restore: before the rename the old list stands as it was, and only what this rewrite
     // made goes. Both lists are closed first, so that the new one can be removed.
     new_list.Close();
     old_list.Close();
     if (!replaced) {
       if (!temporary.name.empty()) files.Remove(temporary.name);
-      if (noted) files.DropNote(old_list.get());
       if (backed_up) files.Remove(job.backup_name);
     }
     throw;
