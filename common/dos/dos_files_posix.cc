@@ -62,15 +62,6 @@ bool ReadOnly(const struct stat& st) {
   return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
 }
 
-// The failure `code` of `operation` on `name`, which led to `r`.
-DosStatus Failed(const char* operation, const std::string& name, const Resolved& r, int code,
-                 std::string reason) {
-  IoFailure failure{operation, name};
-  if (!r.dir.empty()) failure.host_path = r.path();
-  failure.reason = std::move(reason);
-  return {code, std::move(failure)};
-}
-
 // The failure `code` of `operation` from `name` (which led to `source`) to `target_name` (which
 // led to `target`, once looked up).
 DosStatus FailedBetween(const char* operation, const std::string& name, const Resolved& source,
@@ -146,6 +137,14 @@ PosixDosFiles::~PosixDosFiles() = default;
 
 int PosixDosFiles::listings_read() const {
   return names_->listings_read();
+}
+
+DosStatus PosixDosFiles::Failed(const char* operation, const std::string& name, const Resolved& r,
+                                int code, std::string reason) {
+  IoFailure failure{operation, name};
+  if (!r.dir.empty()) failure.host_path = r.path();
+  failure.reason = std::move(reason);
+  return {code, std::move(failure)};
 }
 
 DosStatus PosixDosFiles::FailedOn(const char* operation, FileHandle file, int code, int err,

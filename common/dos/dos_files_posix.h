@@ -40,6 +40,7 @@
 namespace tik {
 
 class HostNames;
+struct Resolved;
 
 // The extended attribute that notes how much of an old list a rewrite took (see `NoteRead`).
 inline constexpr char kNoteAttribute[] = "user.tik-read";
@@ -99,6 +100,9 @@ class PosixDosFiles : public DosFiles {
   // Copies every extended attribute (ACLs, user attributes, labels) of `from` onto `to`, telling
   // each that does not come along.
   void CopyAttributes(FileHandle from, FileHandle to);
+  // The failure `code` of `operation` on `name`, which led to `r`.
+  static DosStatus Failed(const char* operation, const std::string& name, const Resolved& r,
+                          int code, std::string reason);
   // The failure `code` of `operation` on the open `file`.
   DosStatus FailedOn(const char* operation, FileHandle file, int code, int err,
                      const char* reason = nullptr);

@@ -24,18 +24,6 @@
 
 namespace tik {
 
-namespace {
-
-DosStatus Failed(const char* operation, const std::string& name, const Resolved& r, int code,
-                 std::string reason) {
-  IoFailure failure{operation, name};
-  if (!r.dir.empty()) failure.host_path = r.path();
-  failure.reason = std::move(reason);
-  return {code, std::move(failure)};
-}
-
-}  // namespace
-
 unsigned long long PosixDosFiles::ReadBound(FileHandle file) {
   auto opened = open_.find(file);
   return opened != open_.end() && opened->second.bounded ? opened->second.size : 0;
