@@ -16,8 +16,6 @@ namespace tik::tiklog {
 namespace {
 
 // Error stop addresses, one per call site.
-constexpr CodeAddress kLogRead{0x0002, 0x0041};
-constexpr CodeAddress kLogClose{0x0002, 0x0058};
 constexpr CodeAddress kTestClose{0x0002, 0x01A3};
 constexpr CodeAddress kTestErase{0x0002, 0x01B1};
 constexpr CodeAddress kBackupErase{0x0002, 0x0305};

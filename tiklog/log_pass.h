@@ -21,6 +21,10 @@
 namespace tik::tiklog {
 
 // The console line printed after every raised count.
+// Error stop addresses of reading and closing the log, whichever pass reads it.
+inline constexpr CodeAddress kLogRead{0x0002, 0x0041};
+inline constexpr CodeAddress kLogClose{0x0002, 0x0058};
+
 inline constexpr std::string_view kIncrementedLine = "       Incremented successfully";
 
 // What became of the downloads of one run, for its summary on standard error.

@@ -38,13 +38,6 @@ bool ReadId(std::string_view& rest, FileId& id) {
   return Number(Word(rest), id.device) && Number(Word(rest), id.inode);
 }
 
-bool IsDate(std::string_view text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
-}
-
 }  // namespace
 
 std::uint64_t Digest(std::string_view bytes, std::uint64_t seed) {
@@ -54,6 +47,13 @@ std::uint64_t Digest(std::string_view bytes, std::uint64_t seed) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+bool IsDate(std::string_view text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
 }
 
 std::string EscapeText(std::string_view text) {

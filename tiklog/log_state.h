@@ -85,6 +85,9 @@ std::vector<JournalRecord> ParseJournal(std::string_view text);
 // FNV-1a, for the log's first line.
 std::uint64_t Digest(std::string_view bytes, std::uint64_t seed = 1469598103934665603ull);
 
+// Whether `text` has the form YYYY-MM-DD, in digits.
+bool IsDate(std::string_view text);
+
 std::string EscapeText(std::string_view text);
 bool UnescapeText(std::string_view text, std::string& out);
 

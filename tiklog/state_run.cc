@@ -27,8 +27,6 @@ constexpr CodeAddress kStateLock{0x0003, 0x0047};
 constexpr CodeAddress kStateWrite{0x0003, 0x0069};
 constexpr CodeAddress kJournalWrite{0x0003, 0x0088};
 constexpr CodeAddress kLogIdentity{0x0003, 0x00A4};
-constexpr CodeAddress kLogRead{0x0002, 0x0041};
-constexpr CodeAddress kLogClose{0x0002, 0x0058};
 
 // The log read before its downloads are counted list by list: each list is rewritten once per
 // slice, and what a slice keeps in memory is a small record per download.
@@ -57,13 +55,6 @@ long DayNumber(const std::string& date) {
   const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
   const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
-}
-
-bool IsDate(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
-    if (text[i] < '0' || text[i] > '9') return false;
-  return true;
 }
 
 std::string LeafOf(const std::string& name) {

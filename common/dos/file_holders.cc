@@ -153,14 +153,6 @@ std::vector<FileWriter> FindWriters(unsigned long long device, unsigned long lon
   return writers;
 }
 
-std::vector<FileWriter> WritersOf(int fd) {
-  if (AskWriteLease(fd) == LeaseAnswer::kNobody) return {};
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return {};
-  return FindWriters(static_cast<unsigned long long>(st.st_dev),
-                     static_cast<unsigned long long>(st.st_ino));
-}
-
 std::string NameWriters(const std::vector<FileWriter>& writers) {
   std::string text;
   for (const FileWriter& writer : writers) {

@@ -42,10 +42,6 @@ struct FileWriter {
 // mapped shared and writable; a process that only reads it is none of them.
 std::vector<FileWriter> FindWriters(unsigned long long device, unsigned long long inode);
 
-// The writers of the open file `fd`: none at once when the lease is granted, else those
-// `FindWriters` finds.
-std::vector<FileWriter> WritersOf(int fd);
-
 // "process 123 (dosemu), process 456": the writers as a standard-error line names them.
 std::string NameWriters(const std::vector<FileWriter>& writers);
 
