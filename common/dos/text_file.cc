@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <experimental/simd>
 #include <utility>
 
 namespace tik {
@@ -21,24 +20,6 @@ constexpr char kCtrlZ = 26;
 char* Aligned(char* p) {
   const auto address = reinterpret_cast<std::uintptr_t>(p);
   return p + (kAlign - address % kAlign) % kAlign;
-}
-
-// The first CR or LF in [from, to), or `to`. Every line of every list passes here on each
-// download, so both ends are looked for together in one pass, 32 bytes at a time in the
-// machine's vectors (about a line's text), and the search is built into each caller.
-[[gnu::always_inline]] inline const char* FindCrOrLf(const char* from, const char* to) {
-  using Bytes = std::experimental::fixed_size_simd<unsigned char, 32>;
-  constexpr std::ptrdiff_t kWidth = Bytes::size();
-  const Bytes cr(static_cast<unsigned char>('\r'));
-  const Bytes lf(static_cast<unsigned char>('\n'));
-  for (; to - from >= kWidth; from += kWidth) {
-    const Bytes bytes(reinterpret_cast<const unsigned char*>(from),
-                      std::experimental::element_aligned);
-    const auto ends = bytes == cr || bytes == lf;
-    if (std::experimental::any_of(ends)) return from + std::experimental::find_first_set(ends);
-  }
-  while (from < to && *from != '\r' && *from != '\n') ++from;
-  return from;
 }
 
 }  // namespace
@@ -224,57 +205,6 @@ std::string_view TextReader::WholeLines() {
   // buffer holds no whole line; a list without any LF is looked through once per read.
   no_lf_ = true;
   return {};
-}
-
-void TextReader::ForEachLine(
-    const std::function<void(std::string_view line, std::string_view end)>& each) {
-  do {
-    const std::string_view block = WholeLines();
-    if (block.empty()) {
-      // A line longer than the buffer, or the last one, without an LF.
-      const std::string_view line = NextLine();
-      each(line, ending_);
-      continue;
-    }
-    // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
-    // or at an LF.
-    const char* from = block.data();
-    const char* const end = from + block.size();
-    while (from < end) {
-      const char* const at = FindCrOrLf(from, end);
-      const char* next = at + 1;
-      if (*at == '\n') {
-        ending_ = kLf;
-      } else {
-        ending_ = kCrLf;
-        if (*next == '\n') ++next;
-      }
-      each(std::string_view(from, static_cast<std::size_t>(at - from)), ending_);
-      from = next;
-    }
-    pos_ += block.size();
-    known_end_ = kNoEnd;
-  } while (!AtEnd());
-}
-
-std::string_view TextReader::TakePlainLines(
-    const FirstBytes& look_closer, const std::function<bool(std::string_view)>& stop_before) {
-  std::size_t end = FindLineEnd();  // may move the unread bytes
-  const std::size_t start = pos_;
-  // One scan finds each line's end; a line is passed on as it stands when that end is CR LF or
-  // a lone LF (a lone CR becomes CR LF, and a line without an end takes the ending of the line
-  // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
-  // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
-  // the lines already taken.
-  while (
-      end < stop_ && EndsPlainly(end) &&
-      !(look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
-    PassLineEnd(end);
-    end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
-  }
-  // The line stopped before: its end, when a real one, need not be looked for again.
-  known_end_ = end < stop_ && (buffer_[end] == '\n' || end + 1 < len_ || ended_) ? end : kNoEnd;
-  return std::string_view(buffer_ + start, pos_ - start);
 }
 
 TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site)

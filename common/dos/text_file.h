@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/dos/dos_files.h"
+#include "common/text/line_ends.h"
 
 namespace tik {
 
@@ -80,7 +81,9 @@ class TextReader {
   // `AtEnd` called in turn would give them: at least one line, an empty one for an empty file.
   // Each view stays valid for its call only; `each` must not call the reader. The lines the
   // buffer holds whole are found in one pass over it, and passed on without a copy.
-  void ForEachLine(const std::function<void(std::string_view line, std::string_view end)>& each);
+  // Built into each caller: the hand-over is most of the cost of a short line.
+  template <typename Each>
+  void ForEachLine(Each&& each);
 
   // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
   // (ends written back as they stand) and `stop_before(line)` is false, without reading more
@@ -88,8 +91,8 @@ class TextReader {
   // when the next line does not qualify. The view stays valid until the next call of the
   // reader. `stop_before` is asked only about lines beginning with one of `look_closer`; other
   // lines never stop the block.
-  std::string_view TakePlainLines(const FirstBytes& look_closer,
-                                  const std::function<bool(std::string_view)>& stop_before);
+  template <typename StopBefore>
+  std::string_view TakePlainLines(const FirstBytes& look_closer, StopBefore&& stop_before);
 
   // The line end that the line last read or taken is written back with: `kCrLf` after CR LF or a
   // lone CR, `kLf` after a lone LF. A line without one (the last, before the physical end or a
@@ -188,5 +191,57 @@ class TextWriter {
   CodeAddress write_site_;
   std::string& buffer_;
 };
+
+template <typename Each>
+void TextReader::ForEachLine(Each&& each) {
+  do {
+    const std::string_view block = WholeLines();
+    if (block.empty()) {
+      // A line longer than the buffer, or the last one, without an LF.
+      const std::string_view line = NextLine();
+      each(line, ending_);
+      continue;
+    }
+    // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
+    // or at an LF.
+    const char* from = block.data();
+    const char* const end = from + block.size();
+    while (from < end) {
+      const char* const at = FindCrOrLf(from, end);
+      const char* next = at + 1;
+      if (*at == '\n') {
+        ending_ = kLf;
+      } else {
+        ending_ = kCrLf;
+        if (*next == '\n') ++next;
+      }
+      each(std::string_view(from, static_cast<std::size_t>(at - from)), ending_);
+      from = next;
+    }
+    pos_ += block.size();
+    known_end_ = kNoEnd;
+  } while (!AtEnd());
+}
+
+template <typename StopBefore>
+std::string_view TextReader::TakePlainLines(const FirstBytes& look_closer,
+                                            StopBefore&& stop_before) {
+  std::size_t end = FindLineEnd();  // may move the unread bytes
+  const std::size_t start = pos_;
+  // One scan finds each line's end; a line is passed on as it stands when that end is CR LF or
+  // a lone LF (a lone CR becomes CR LF, and a line without an end takes the ending of the line
+  // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
+  // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
+  // the lines already taken.
+  while (
+      end < stop_ && EndsPlainly(end) &&
+      !(look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
+    PassLineEnd(end);
+    end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
+  }
+  // The line stopped before: its end, when a real one, need not be looked for again.
+  known_end_ = end < stop_ && (buffer_[end] == '\n' || end + 1 < len_ || ended_) ? end : kNoEnd;
+  return std::string_view(buffer_ + start, pos_ - start);
+}
 
 }  // namespace tik
