@@ -229,7 +229,9 @@ void BM_BulletinReading(benchmark::State& state) {
     TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
     std::size_t line = 0;
     auto offer = [&](std::string_view text) {
-      if (const auto reading = ReadListEntry(text, "<>")) top.Offer(*reading, 0, line);
+      if (IsFileEntry(text))
+        if (const auto reading = ReadListEntry(text, "<>"); reading && top.MayTake(reading->count))
+          top.Offer(*reading, 0, line);
       ++line;
     };
     if (state.range(0) == 1) {

@@ -57,6 +57,9 @@ class CountsRead {
                                start_.baseline);
   }
 
+  // Whether `Take` records the entries in a history (and may rank them by another count).
+  bool Records() const { return history_ != nullptr; }
+
   // What the rows' counts are, for the heading.
   CountsOf Counts() const {
     CountsOf counts;
@@ -175,14 +178,21 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
   const std::string directory = HostDirectoryOf(list_name, listed);
   const std::string_view delimiters = settings.delimiters;
   std::size_t line = 0;
-  reader.ForEachLine([&](std::string_view text, std::string_view) {
-    // Continued descriptions and rules cost only this look at their first byte.
+  // An entry the history records, or one counted as often as the last one kept, is taken here.
+  const auto take = [&](EntryReading& reading) {
+    reading.count = counts.Take(reading, directory);
+    if (top.MayTake(reading.count)) top.Offer(reading, place, line);
+  };
+  const bool recorded = counts.Records();
+  // Built into the reader's loop: a call for every line would cost more than most lines do.
+  reader.ForEachLine([&](std::string_view text, std::string_view) __attribute__((always_inline)) {
+    // Continued descriptions and rules cost only this look at their first byte, and most
+    // entries of a big board, counted fewer times than the last one kept, no more than their
+    // reading.
     if (IsFileEntry(text)) {
-      if (auto reading = ReadListEntry(text, delimiters)) {
-        reading->count = counts.Take(*reading, directory);
-        // Most entries of a big board count fewer downloads than the last one kept.
-        if (top.MayTake(reading->count)) top.Offer(*reading, place, line);
-      }
+      if (auto reading = ReadListEntry(text, delimiters);
+          reading && (recorded || top.MayTake(reading->count)))
+        take(*reading);
     }
     ++line;
   });
