@@ -18,6 +18,7 @@
 #include "common/run/list_rewrite.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
+#include "counterfield/list_entry_inline.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
 #include "tiktop/ranking.h"
@@ -230,7 +231,8 @@ void BM_BulletinReading(benchmark::State& state) {
     std::size_t line = 0;
     auto offer = [&](std::string_view text) {
       if (IsFileEntry(text))
-        if (const auto reading = ReadListEntry(text, "<>"); reading && top.MayTake(reading->count))
+        if (const auto reading = ReadListEntryInline(text, "<>");
+            reading && top.MayTake(reading->count))
           top.Offer(*reading, 0, line);
       ++line;
     };

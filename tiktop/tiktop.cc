@@ -12,6 +12,7 @@
 #include "common/run/program.h"
 #include "common/text/text.h"
 #include "counterfield/area_line.h"
+#include "counterfield/list_entry_inline.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/bulletin_html.h"
@@ -190,7 +191,7 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
     // entries of a big board, counted fewer times than the last one kept, no more than their
     // reading.
     if (IsFileEntry(text)) {
-      if (auto reading = ReadListEntry(text, delimiters);
+      if (auto reading = ReadListEntryInline(text, delimiters);
           reading && (recorded || top.MayTake(reading->count)))
         take(*reading);
     }
