@@ -1,5 +1,7 @@
 #include "tiklog/log_pass.h"
 
+#include <initializer_list>
+
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
 #include "common/run/list_rewrite.h"
@@ -235,25 +237,28 @@ std::string LogPass::ListKey(const std::string& path) {
 void LogPass::Show(const SliceDownload& download, const Slice& slice, std::string& lines) {
   const std::string_view path = slice.path(download);
   const std::string_view filename = slice.filename(download);
+  // Each console line is its pieces joined, its first `kMaxText` characters kept, as `Join`
+  // keeps them, written into `lines` without a string of its own.
+  auto line = [&lines](std::initializer_list<std::string_view> pieces) {
+    const std::size_t start = lines.size();
+    for (std::string_view piece : pieces) lines.append(piece);
+    if (lines.size() - start > kMaxText) lines.resize(start + kMaxText);
+    lines.append("\r\n");
+  };
   switch (download.said) {
     case SliceDownload::Said::kNothing:
       break;
     case SliceDownload::Said::kSearching:
-      lines += Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS");
-      lines += "\r\n";
+      line({"Searching for ", filename, " in ", path, "FILES.BBS"});
       break;
     case SliceDownload::Said::kNoDirectory:
-      lines += Join(Join("Directory path ", path), " does not exist");
-      lines += "\r\n";
+      line({"Directory path ", path, " does not exist"});
       break;
     case SliceDownload::Said::kNoList:
-      lines += Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
-                    " bypassed.");
-      lines += "\r\n";
+      line({"FILES.BBS not found on path ", path, " - ", filename, " bypassed."});
       break;
     case SliceDownload::Said::kPathTooLong:
-      lines += Join(Join(Join("Path too long - ", path), filename), " bypassed.");
-      lines += "\r\n";
+      line({"Path too long - ", path, filename, " bypassed."});
       break;
   }
   for (int i = 0; i < download.raised; ++i) lines.append(kIncrementedLine).append("\r\n");
