@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tests/fake_state_disk.h"
+#include "tiklog/name_index.h"
 #include "tiklog/slice.h"
 #include "tiklog/state_run.h"
 #include "tiklog/tiklog.h"
@@ -342,6 +344,38 @@ TEST(NightFaultTest, DownloadsCountedBeyondTheStopAreToldAndNotCountedAgain) {
             "Directory path D:\\GONE\\ does not exist\r\n"
             "Searching for DOOM.ZIP in D:\\GAMES\\FILES.BBS\r\n"
             "       Incremented successfully\r\n");
+}
+
+// The downloads a list line may be the entry of, asked as the rewrite asks: twice about each
+// line, one line after the other, so that an answer kept for the second question never answers
+// for a line that only begins like it.
+TEST(NameIndexTest, FindsTheDownloadsALineMayBelongTo) {
+  const std::vector<std::string_view> names = {"A.ZIP", "A\tB", "B.ZIP", "A.ZIP", "A", "X Y"};
+  NameIndex index(names, '<');
+  const struct {
+    std::string_view line;
+    std::vector<std::size_t> found;
+  } rows[] = {
+      {"A.ZIP  <  0> Alpha", {0, 3}},
+      {"A.ZIPX  not it", {}},
+      {"a.zip", {0, 3}},
+      {"A.ZIP<  1>Alpha", {0, 3}},
+      {"A.ZIP\tAlpha", {0, 3}},
+      {"A.ZI", {}},
+      {"A\tB two names", {1, 4}},
+      {"A <  3>", {4}},
+      {"B.ZIP Beta", {2}},
+      {"b.zip", {2}},
+      {"X Y a name with a blank is nobody's", {}},
+      {"", {}},
+      {"A.ZIP", {0, 3}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.line));
+    EXPECT_EQ(index.Candidates(row.line), row.found);
+    EXPECT_EQ(index.Candidates(std::string(row.line)), row.found);
+  }
+  EXPECT_EQ(index.first_bytes().find('X'), std::string::npos);
 }
 
 // A log of downloads and little else: its slice is closed by what the downloads keep in memory,
