@@ -10,6 +10,7 @@ void Slice::KeepText(SliceDownload& download, std::string_view line, std::string
   if (kBlock - used_ < size) {
     blocks_.push_back(std::make_unique<char[]>(kBlock));
     used_ = 0;
+    kept_ += kBlock;
   }
   char* at = blocks_.back().get() + used_;
   std::memcpy(at, line.data(), line.size());
@@ -18,7 +19,6 @@ void Slice::KeepText(SliceDownload& download, std::string_view line, std::string
   download.line_size = static_cast<std::uint8_t>(line.size());
   download.name_size = static_cast<std::uint8_t>(name.size());
   used_ += size;
-  text_bytes_ = blocks_.size() * kBlock;
 }
 
 std::uint32_t Slice::KeepPath(std::string_view path) {
@@ -27,7 +27,8 @@ std::uint32_t Slice::KeepPath(std::string_view path) {
   if (const auto known = path_of_.find(looked_up_); known != path_of_.end()) return known->second;
   const auto added = path_of_.emplace(looked_up_, static_cast<std::uint32_t>(paths_.size())).first;
   paths_.push_back(&added->first);
-  text_bytes_ += path.size() + 64;  // its node in the map
+  // Its node here, and what counting its list takes later: a group, its key, its list's name.
+  kept_ += 3 * path.size() + 256;
   return added->second;
 }
 
@@ -42,7 +43,7 @@ void Slice::Clear() {
   downloads_.clear();
   blocks_.clear();
   used_ = kBlock;
-  text_bytes_ = 0;
+  kept_ = 0;
   path_of_.clear();
   paths_.clear();
   reasons_.clear();
