@@ -73,8 +73,8 @@ class Slice {
   std::deque<SliceDownload> downloads_;
   // Text in blocks that never move: a slice grows without copying what it holds.
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t used_ = kBlock;   // in the last block
-  std::size_t kept_ = 0;  // by its blocks of text and its directories
+  std::size_t used_ = kBlock;  // in the last block
+  std::size_t kept_ = 0;       // by its blocks of text and its directories
   std::unordered_map<std::string, std::uint32_t> path_of_;
   std::string looked_up_;  // the path looked up, in a string that keeps its room
   std::vector<const std::string*> paths_;
