@@ -201,6 +201,8 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
 }
 
 SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceDownload& download) {
+  // The reader gives at most `kLogLineMax` characters of a line; the names are built within them.
+  text = text.substr(0, kLogLineMax);
   const LoggedPlaces logged = FindLoggedFile(text, settings_.include_display);
   if (!logged.counted) return SliceLine::kNothing;
   const std::size_t name_at = logged.path_at + logged.path_size;
@@ -208,16 +210,15 @@ SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceD
     ++tally_.no_name;
     return SliceLine::kNothing;
   }
-  // The names upper case, without a string of their own: the line is at most 128 characters.
+  // The names upper case, without a string of their own.
   char upper[kLogLineMax];
-  const std::size_t size = std::min(text.size(), kLogLineMax);
+  const std::size_t size = text.size();
   for (std::size_t i = logged.path_at; i < size; ++i) {
     const char c = text[i];
     upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
   }
   download.path = slice.KeepPath(std::string_view(upper + logged.path_at, logged.path_size));
-  slice.KeepText(download, text.substr(0, size),
-                 std::string_view(upper + name_at, size - std::min(size, name_at)));
+  slice.KeepText(download, text, std::string_view(upper + name_at, size - name_at));
   if (logged.too_long || cut) {
     download.said = SliceDownload::Said::kPathTooLong;
     download.settled = true;
