@@ -33,7 +33,8 @@ Bytes Splat(char c) {
 }
 
 // The first `c` in [from, size) of the padded `text`, or `size`.
-std::size_t FindIn(const char* text, std::size_t from, std::size_t size, char c) {
+[[gnu::always_inline]] inline std::size_t FindIn(const char* text, std::size_t from,
+                                                 std::size_t size, char c) {
   const Bytes wanted = Splat(c);
   for (; from < size; from += kWidth) {
     const auto hits = Load(text + from) == wanted;
@@ -45,7 +46,7 @@ std::size_t FindIn(const char* text, std::size_t from, std::size_t size, char c)
 }
 
 // The first blank or tab in [0, size) of the padded `text`, or `size`.
-std::size_t FindBlankOrTab(const char* text, std::size_t size) {
+[[gnu::always_inline]] inline std::size_t FindBlankOrTab(const char* text, std::size_t size) {
   const Bytes blank = Splat(' ');
   const Bytes tab = Splat('\t');
   for (std::size_t from = 0; from < size; from += kWidth) {
@@ -140,50 +141,9 @@ bool ListConversion::Changes(std::string_view line) {
   return false;
 }
 
-char* ListConversion::Write(std::string_view line, char* out) {
-  // The line without its trailing blanks and, when it ends in one, without its end-form field
-  // and the blanks in front of that. A field with text behind it leaves two pieces, joined.
-  const char* data = line.data();
-  std::size_t length = line.size();
-  while (length > 0 && data[length - 1] == ' ') --length;
-  std::size_t colon;
-  if (length >= 4 && data[length - 4] == ':' && data[length - 3] != ':' &&
-      data[length - 2] != ':' && data[length - 1] != ':') {
-    // A field that ends the line, as every end-form list has them, holds the last colon.
-    colon = length - 4;
-  } else {
-    colon = FindLast(data, length, ':');
-  }
-  if (colon == kNone || colon < 1 || colon + 3 >= length || data[colon - 1] != ' ' ||
-      !IsBlankOrDigit(data[colon + 1]) || !IsBlankOrDigit(data[colon + 2]) ||
-      !IsDigit(data[colon + 3]))
-    return Compose(std::string_view(data, length), name_end_, kNoCount, out);
-  // The places as the toolkit reads a number: blanks first, then digits, and nothing after
-  // (else 0); written back right-justified, without leading zeros.
-  char places[3] = {' ', ' ', '0'};
-  char hundreds = data[colon + 1];
-  char tens = data[colon + 2];
-  if (hundreds == ' ' || tens != ' ') {
-    if (hundreds == '0') hundreds = ' ';
-    if (hundreds == ' ' && tens == '0') tens = ' ';
-    places[0] = hundreds;
-    places[1] = tens;
-    places[2] = data[colon + 3];
-  }
-  const std::size_t field = colon - 1;
-  if (field + 5 < length) {
-    joined_.assign(data, field).append(data + field + 5, length - field - 5);
-    const std::size_t joined = joined_.size();
-    joined_.append(kLinePad, '\0');
-    return Compose(std::string_view(joined_.data(), joined), kNone, places, out);
-  }
-  std::size_t kept = field;
-  while (kept > 0 && data[kept - 1] == ' ') --kept;
-  return Compose(std::string_view(data, kept), name_end_, places, out);
-}
-
-char* ListConversion::Compose(std::string_view text, std::size_t name_end, const char* places,
-                              char* out) const {
+[[gnu::always_inline]] inline char* ListConversion::Compose(std::string_view text,
+                                                            std::size_t name_end,
+                                                            const char* places, char* out) const {
   // The name's end: its first blank or tab; a tab there stands for a blank. A tab in the first
   // place ends no name, and the first blank is then looked for.
   std::size_t gap = name_end;
@@ -243,6 +203,48 @@ char* ListConversion::Compose(std::string_view text, std::size_t name_end, const
   const char* from = text.data() + tail_from;
   for (std::size_t at = 0; at < tail; at += 16) Copy16(to + at, from + at);
   return to + tail;
+}
+
+char* ListConversion::Write(std::string_view line, char* out) {
+  // The line without its trailing blanks and, when it ends in one, without its end-form field
+  // and the blanks in front of that. A field with text behind it leaves two pieces, joined.
+  const char* data = line.data();
+  std::size_t length = line.size();
+  while (length > 0 && data[length - 1] == ' ') --length;
+  std::size_t colon;
+  if (length >= 4 && data[length - 4] == ':' && data[length - 3] != ':' &&
+      data[length - 2] != ':' && data[length - 1] != ':') {
+    // A field that ends the line, as every end-form list has them, holds the last colon.
+    colon = length - 4;
+  } else {
+    colon = FindLast(data, length, ':');
+  }
+  if (colon == kNone || colon < 1 || colon + 3 >= length || data[colon - 1] != ' ' ||
+      !IsBlankOrDigit(data[colon + 1]) || !IsBlankOrDigit(data[colon + 2]) ||
+      !IsDigit(data[colon + 3]))
+    return Compose(std::string_view(data, length), name_end_, kNoCount, out);
+  // The places as the toolkit reads a number: blanks first, then digits, and nothing after
+  // (else 0); written back right-justified, without leading zeros.
+  char places[3] = {' ', ' ', '0'};
+  char hundreds = data[colon + 1];
+  char tens = data[colon + 2];
+  if (hundreds == ' ' || tens != ' ') {
+    if (hundreds == '0') hundreds = ' ';
+    if (hundreds == ' ' && tens == '0') tens = ' ';
+    places[0] = hundreds;
+    places[1] = tens;
+    places[2] = data[colon + 3];
+  }
+  const std::size_t field = colon - 1;
+  if (field + 5 < length) {
+    joined_.assign(data, field).append(data + field + 5, length - field - 5);
+    const std::size_t joined = joined_.size();
+    joined_.append(kLinePad, '\0');
+    return Compose(std::string_view(joined_.data(), joined), kNone, places, out);
+  }
+  std::size_t kept = field;
+  while (kept > 0 && data[kept - 1] == ' ') --kept;
+  return Compose(std::string_view(data, kept), name_end_, places, out);
 }
 
 void ListConversion::CopyLines(TextReader& reader, TextWriter& writer) {
