@@ -343,11 +343,11 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
   if (r.error != kOk) return entry;
   entry.host_path = r.path();
   // One key for every name of the entry: its directory with links resolved, and its DOS name.
+  // The directory is known by its device and inode, which one status call gives: resolving its
+  // path instead costs a call for every directory on the way, on every look.
   std::string dir = r.dir;
-  if (char* real = ::realpath(r.dir.c_str(), nullptr)) {
-    dir = real;
-    std::free(real);
-  }
+  if (struct stat st; ::stat(r.dir.c_str(), &st) == 0)
+    dir = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
   entry.key = r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
   if (r.exists) {
     entry.kind = S_ISREG(r.st.st_mode)   ? DiskEntry::kFile

@@ -84,6 +84,14 @@ bool MapsSharedWritable(int pid_fd, unsigned long long device, unsigned long lon
   while (line < maps.size()) {
     std::size_t end = maps.find('\n', line);
     if (end == std::string::npos) end = maps.size();
+    // Nearly every mapping is private or read-only: its permissions ("rw-s" for a shared
+    // writable one) turn it away before the rest of the line is parsed.
+    const std::size_t perms_at = maps.find(' ', line) + 1;
+    if (perms_at == 0 || perms_at + 4 > end || maps[perms_at + 1] != 'w' ||
+        maps[perms_at + 3] != 's') {
+      line = end + 1;
+      continue;
+    }
     char perms[5] = {};
     unsigned long long offset = 0;
     unsigned dev_major = 0;
