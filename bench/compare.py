@@ -370,15 +370,19 @@ def night_cases(tools, args):
 def log_memory_cases(tools, args):
     """Peak memory against the log's size: the log is read a slice at a time."""
     table = Table("tiklog's peak memory against the log's size (shm)",
-                  ["log MiB", "downloads", "median s", "peak RSS MiB"])
+                  ["log MiB", "downloads", "other lines per download", "median s",
+                   "peak RSS MiB"])
     fs, root, on_disk = filesystems(args)[-1]
-    for downloads in args.log_memory_downloads:
-        board = Board(tools, root, f"log-memory-{downloads}",
-                      ["--areas", 10, "--lines", 100, "--downloads", downloads, "--noise", 20],
+    # The last case is a log of nothing but downloads: its slices are as full as they get.
+    cases = [(downloads, 20) for downloads in args.log_memory_downloads]
+    cases.append((args.log_memory_dense, 0))
+    for downloads, noise in cases:
+        board = Board(tools, root, f"log-memory-{downloads}-{noise}",
+                      ["--areas", 10, "--lines", 100, "--downloads", downloads, "--noise", noise],
                       on_disk)
         size = (board.template / "c/max/log/max.log").stat().st_size
         runs = compare_many(board, 1, [tiklog_cmd], check_tiklog)[0]
-        table.add(f"{size / 2**20:.0f}", downloads, f"{median(runs, 'wall'):.3f}",
+        table.add(f"{size / 2**20:.1f}", downloads, noise, f"{median(runs, 'wall'):.3f}",
                   f"{mib(max(r.rss_kib for r in runs)):.1f}")
         board.remove()
 
@@ -440,7 +444,7 @@ def main():
         args.growth_lines, args.growth_downloads = 1000, [10, 20]
         args.worst_lines = 1000
         args.night_areas, args.night_lines, args.night_downloads = 3, 100, 20
-        args.log_memory_downloads = [100, 400]
+        args.log_memory_downloads, args.log_memory_dense = [100, 400], 400
     else:
         args.areas, args.downloads, args.flip_areas = 10, 1000, 100
         tiklog_sizes, tikflip_sizes = [100, 1000, 10_000, 100_000], [100, 1000, 10_000]
@@ -453,6 +457,8 @@ def main():
         args.night_areas, args.night_lines, args.night_downloads = 50, 1000, 3000
         # Logs of about 16, 128 and 512 MiB.
         args.log_memory_downloads = [12_000, 100_000, 400_000]
+        # About 9 MiB of download lines and nothing else.
+        args.log_memory_dense = 150_000
     if args.lines:
         tiklog_sizes, tikflip_sizes = args.lines, args.lines
 

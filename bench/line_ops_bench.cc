@@ -270,9 +270,14 @@ void BM_Rewrite(benchmark::State& state) {
     job.list_name = "FILES.BBS";
     job.backup_name = "FILES.BAK";
     job.buffers = &buffers;
+    // As tikflip converts an area: the lines the read buffer holds whole in one call.
+    tikflip::ListConversion conversion("<>");
     if (flip) {
-      job.fix_into = [](std::string_view line, std::string& out) {
-        return IsFileEntry(line) && tikflip::AppendFixedLine(line, "<>", out);
+      job.copy_lines = [&](TextReader& reader, TextWriter& writer) {
+        conversion.CopyLines(reader, writer);
+      };
+      job.fix_into = [&](std::string_view line, std::string& out) {
+        return conversion.AppendTo(line, out);
       };
     } else {
       job.fix = [&](std::string& line) {

@@ -44,6 +44,19 @@ struct LoggedFile {
   bool too_long = false;
 };
 
+// Where the names of a counted log line stand in it: the path is `line.substr(path_at,
+// path_size)` and the file name the rest of the line, both to be read in upper case. For a
+// caller that keeps lines, not names.
+struct LoggedPlaces {
+  bool counted = false;
+  std::size_t path_at = 0;
+  std::size_t path_size = 0;
+  bool too_long = false;  // as `LoggedFile::too_long`
+};
+
+// What `ReadLogLine` reads, as places in `line`, without building a string.
+LoggedPlaces FindLoggedFile(std::string_view line, bool include_display);
+
 // Reads `line` by `kLogLineFormats`: it counts when it begins with the lead of a format whose
 // marker it holds (display formats only while `include_display`). The path is the line's text
 // from where the formats put it; whatever stands before a drive letter is dropped.

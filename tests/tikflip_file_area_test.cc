@@ -2,6 +2,7 @@
 // FILES.BAK left behind, the console lines, and what a failing disk or a break leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "common/run/console.h"
 #include "tests/fake_console.h"
 #include "tests/fake_dos_files.h"
+#include "tikflip/fix_line.h"
 #include "tikflip/tikflip.h"
 
 namespace tik::tikflip {
@@ -159,6 +161,13 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
        "FOO.ZIP      <  1>A\n more\n\nBAR.ZIP      <  2>B\n"},
       {"last line without LF takes the LF before it", "FOO.ZIP  A :  1\nBAR.ZIP  B :  2",
        "FOO.ZIP      <  1>A\nBAR.ZIP      <  2>B\n"},
+      {"kept lines between converted ones keep their bytes, a lone CR becoming CR LF",
+       "FOO.ZIP  A :  1\r\n more\r-----\r\nBAR.ZIP      <  3>B\n\nBAZ.ZIP  C :  2\n more\n",
+       "FOO.ZIP      <  1>A\r\n more\r\n-----\r\nBAR.ZIP      <  3>B\n\nBAZ.ZIP      <  2>C\n"
+       " more\n"},
+      {"a line of more than a block is converted whole",
+       "FOO.ZIP  A\r\nBIG.ZIP  " + std::string(70000, 'y') + " :  5\r\n more\r\n",
+       "FOO.ZIP      <  0>A\r\nBIG.ZIP      <  5>" + std::string(70000, 'y') + "\r\n more\r\n"},
       {"lines of 300 characters are converted whole",
        "FOO.ZIP      " + long_text + " :  4\r\n " + long_text + "\r\n",
        "FOO.ZIP      <  4>" + long_text + "\r\n " + long_text + "\r\n"},
@@ -175,6 +184,44 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
     EXPECT_EQ(files.Content("C:\\FILES\\A\\FILES.BBS"), row.converted);
     EXPECT_EQ(files.Content("C:\\FILES\\A\\FILES.BAK"), row.list);
   }
+}
+
+// A list of many lines of every kind and length, so that line ends fall at every place of the
+// reader's blocks: the new list is its lines converted one by one, each with its own line end.
+TEST(TikflipBoardTest, ABigListIsItsLinesConvertedOneByOne) {
+  const char* const kLines[] = {"FOO.ZIP  A :  1",
+                                " more",
+                                "-----",
+                                "",
+                                "BAR.ZIP      <  3>B",
+                                "BAZ.ZIP\tC",
+                                "VERYLONGNAME.ZIP D : 12 rev",
+                                "X",
+                                "Y :999  "};
+  const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  std::string list;
+  std::string converted;
+  for (int i = 0; list.size() < 300000; ++i) {
+    std::string line = kLines[i % 9] + std::string(static_cast<std::size_t>(i % 37), 'z');
+    if (line[0] == 'Y') line = "Y" + std::string(static_cast<std::size_t>(i % 37), 'z') + " :999  ";
+    // An empty line ends with CR LF: after a lone CR, its LF would end the line before it.
+    const std::string end = line.empty() ? "\r\n" : kEnds[i % 7 == 0 ? 2 : i % 5 == 0 ? 1 : 0];
+    list += line + end;
+    if (!line.empty() && line[0] != ' ' && line[0] != '-') FIXLINE(line, "<>");
+    converted += line + (end == "\n" ? "\n" : "\r\n");
+  }
+  FakeDosFiles files;
+  files.AddDirectory("C:\\OPUS");
+  files.AddDirectory("C:\\FILES\\A");
+  files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
+  files.AddFile("C:\\FILES\\A\\FILES.BBS", list);
+  CapturedConsole console;
+  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 0);
+  const std::optional<std::string> got = files.Content("C:\\FILES\\A\\FILES.BBS");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->size(), converted.size());
+  const auto [at, ignored] = std::mismatch(got->begin(), got->end(), converted.begin());
+  EXPECT_TRUE(*got == converted) << "first difference at byte " << (at - got->begin());
 }
 
 // What follows the keyword names the directory, blanks removed and a final "\" added when it

@@ -48,6 +48,17 @@ std::vector<FixCase> FixCases() {
       {"places 1 2 read 0 and the field goes", "FOO.ZIP      Some text :1 2",
        "FOO.ZIP      <  0>Some text", "FOO.ZIP"},
       {"three-digit count", "FOO.ZIP      Text :999", "FOO.ZIP      <999>Text", "FOO.ZIP"},
+      // The places are written back as the number they read: zeros in front go, a zero after a
+      // digit stays.
+      {"leading zeros go", "FOO.ZIP      Text :007", "FOO.ZIP      <  7>Text", "FOO.ZIP"},
+      {"a zero in front of two digits goes", "FOO.ZIP      Text :030", "FOO.ZIP      < 30>Text",
+       "FOO.ZIP"},
+      {"a blank then a zero then a digit", "FOO.ZIP      Text : 05", "FOO.ZIP      <  5>Text",
+       "FOO.ZIP"},
+      {"zeros after a hundreds digit stay", "FOO.ZIP      Text :100", "FOO.ZIP      <100>Text",
+       "FOO.ZIP"},
+      {"a digit, a blank, a digit read 0", "FOO.ZIP      Text :0 5", "FOO.ZIP      <  0>Text",
+       "FOO.ZIP"},
       {"heading line is a file entry", "*** New files ***", "***          <  0>New files ***", ""},
       {"name holding the opening delimiter", "FOO(1).ZIP   Text :  4", "FOO(1).ZIP   <  4>Text",
        "FOO(1).ZIP"},

@@ -4,13 +4,18 @@
 // download counted exactly once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run/console.h"
 #include "tests/fake_dos_files.h"
 #include "tests/fake_state_disk.h"
+#include "tiklog/name_index.h"
+#include "tiklog/slice.h"
+#include "tiklog/state_run.h"
 #include "tiklog/tiklog.h"
 
 namespace tik::tiklog {
@@ -339,6 +344,98 @@ TEST(NightFaultTest, DownloadsCountedBeyondTheStopAreToldAndNotCountedAgain) {
             "Directory path D:\\GONE\\ does not exist\r\n"
             "Searching for DOOM.ZIP in D:\\GAMES\\FILES.BBS\r\n"
             "       Incremented successfully\r\n");
+}
+
+// The downloads a list line may be the entry of, asked as the rewrite asks: twice about each
+// line, one line after the other, so that an answer kept for the second question never answers
+// for a line that only begins like it.
+TEST(NameIndexTest, FindsTheDownloadsALineMayBelongTo) {
+  const std::vector<std::string_view> names = {"A.ZIP", "A\tB", "B.ZIP", "A.ZIP", "A", "X Y"};
+  NameIndex index(names, '<');
+  const struct {
+    std::string_view line;
+    std::vector<std::size_t> found;
+  } rows[] = {
+      {"A.ZIP  <  0> Alpha", {0, 3}},
+      {"A.ZIPX  not it", {}},
+      {"a.zip", {0, 3}},
+      {"A.ZIP<  1>Alpha", {0, 3}},
+      {"A.ZIP\tAlpha", {0, 3}},
+      {"A.ZI", {}},
+      {"A\tB two names", {1, 4}},
+      {"A <  3>", {4}},
+      {"B.ZIP Beta", {2}},
+      {"b.zip", {2}},
+      {"X Y a name with a blank is nobody's", {}},
+      {"", {}},
+      {"A.ZIP", {0, 3}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.line));
+    EXPECT_EQ(index.Candidates(row.line), row.found);
+    EXPECT_EQ(index.Candidates(std::string(row.line)), row.found);
+  }
+  EXPECT_EQ(index.first_bytes().find('X'), std::string::npos);
+}
+
+// A log of downloads and little else: its slice is closed by what the downloads keep in memory,
+// well before 8 MiB of log. Each slice's downloads are counted; the next slice's replacement
+// fails, and the next run counts exactly the downloads the failed run left.
+TEST(NightFaultTest, ASliceClosedByItsDownloadsThenAFailureLeavesTheRestForTheNextRun) {
+  constexpr int kFiles = 1000;
+  auto name = [](int i) {
+    std::string digits = std::to_string(i);
+    return "F" + std::string(4 - digits.size(), '0') + digits + ".ZIP";
+  };
+  Night night;
+  night.what = "more downloads than a slice keeps";
+  std::string list;
+  for (int i = 0; i < kFiles; ++i) list += name(i) + "    <  0> a file\r\n";
+  night.lists = {{kUpload, list}};
+  // More records than the budget holds, lines and names aside.
+  const int downloads = static_cast<int>(kSliceKept / sizeof(SliceDownload)) + 1;
+  std::vector<int> expected(kFiles, 0);
+  for (int i = 0; i < downloads; ++i) {
+    // Every other name in lower case: the names are kept upper case whatever the line's case.
+    const std::string file = name((i * 7) % kFiles);
+    night.log += Download(i % 2 == 0 ? "D:\\UPLOAD\\" + file : "d:\\upload\\" + file);
+    ++expected[static_cast<std::size_t>((i * 7) % kFiles)];
+  }
+  ASSERT_LT(night.log.size(), 8u << 20);
+  std::string counted;
+  for (int i = 0; i < kFiles; ++i) {
+    char count[8];
+    std::snprintf(count, sizeof count, "%3d", expected[static_cast<std::size_t>(i)]);
+    counted += name(i) + "    <" + count + "> a file\r\n";
+  }
+
+  FakeDosFiles clean_disk;
+  Lay(clean_disk, night);
+  const NightRun clean = RunNight(clean_disk, night, {});
+  ASSERT_EQ(clean.exit_code, 0);
+  EXPECT_EQ(clean.lists.at(kUpload), counted);
+  ASSERT_GE(ListReplacements(clean_disk), 2);
+
+  int second_replace = 0;
+  for (int lists = 0; const std::string& call : clean_disk.calls()) {
+    if (call.rfind("replace ", 0) != 0) continue;
+    ++second_replace;
+    if (call.find(kUpload) != std::string::npos && ++lists == 2) break;
+  }
+  FakeDosFiles disk;
+  Lay(disk, night);
+  disk.FailCall(DosOp::kReplace, second_replace, kAccessDenied);
+  const NightRun failed = RunNight(disk, night, {});
+  EXPECT_EQ(failed.exit_code, kAccessDenied);
+  EXPECT_NE(failed.lists.at(kUpload), list);
+  EXPECT_NE(failed.lists.at(kUpload), counted);
+  const std::string shown = Events(failed.console, true);
+  EXPECT_EQ(Events(clean.console, false).substr(0, shown.size()), shown);
+
+  const NightRun next = RunNight(disk, night, {});
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.lists.at(kUpload), counted);
+  EXPECT_EQ(shown + Events(next.console, false), Events(clean.console, false));
 }
 
 }  // namespace

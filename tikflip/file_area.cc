@@ -2,7 +2,6 @@
 
 #include "common/run/list_rewrite.h"
 #include "common/text/text.h"
-#include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {
@@ -66,21 +65,20 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   // An entry the board appends meanwhile is converted like the others.
   job.fix_carried = true;
   job.announce = [&] { console.WriteLine(Join("       Converting ", list_name)); };
-  long left = 0;
+  ListConversion conversion(delimiters);
   // Nearly every line of a list is an entry that changes: each is put together in the new list
-  // straight from the old one's read buffer. Comment and continuation lines begin with a blank
-  // or "-", and empty lines are no entries: they are written as they stand.
+  // straight from the old one's read buffer, and the lines between go in block copies.
+  job.copy_lines = [&](TextReader& reader, TextWriter& writer) {
+    conversion.CopyLines(reader, writer);
+  };
   job.fix_into = [&](std::string_view input_line, std::string& fixed) {
-    if (!IsFileEntry(input_line)) return false;
-    if (AppendFixedLine(input_line, delimiters, fixed)) return true;
-    ++left;
-    return false;
+    return conversion.AppendTo(input_line, fixed);
   };
   job.buffers = &buffers;
   // The backup stays: it is the sysop's way back to the end-form list.
   RewriteList(files, job, kRewriteSites);
   run.converted.insert(key);
-  run.entries_left += left;
+  run.entries_left += conversion.left();
   if (job.kept_tail > 0) diagnostics.Line(KeptTail(list_name, job.kept_tail));
   return AreaOutcome::kConverted;
 }

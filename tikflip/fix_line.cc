@@ -1,9 +1,12 @@
 #include "tikflip/fix_line.h"
 
+#include <algorithm>
 #include <cstring>
+#include <experimental/simd>
 #include <utility>
 
-#include "common/text/byte_scan.h"
+#include "common/dos/text_file.h"
+#include "counterfield/list_entry.h"
 
 namespace tik::tikflip {
 
@@ -12,6 +15,80 @@ namespace {
 // Where the start-form field begins: column 14, 0-based.
 constexpr std::size_t kFieldColumn = 13;
 constexpr std::size_t kNone = std::string_view::npos;
+
+// Every entry of every list passes here once: its bytes are looked through a vector at a time,
+// and the new line is put together in pieces of fixed size. Both may run past the line's end
+// into the padding behind it (`kLinePad`), and past the new line's end into the room the writer
+// gives (`kConvertRoom`); what lies there is never taken.
+using Bytes = std::experimental::fixed_size_simd<unsigned char, 16>;
+constexpr std::size_t kWidth = Bytes::size();
+static_assert(kLinePad >= kWidth);
+
+Bytes Load(const char* at) {
+  return Bytes(reinterpret_cast<const unsigned char*>(at), std::experimental::element_aligned);
+}
+
+Bytes Splat(char c) {
+  return Bytes(static_cast<unsigned char>(c));
+}
+
+// The first `c` in [from, size) of the padded `text`, or `size`.
+[[gnu::always_inline]] inline std::size_t FindIn(const char* text, std::size_t from,
+                                                 std::size_t size, char c) {
+  const Bytes wanted = Splat(c);
+  for (; from < size; from += kWidth) {
+    const auto hits = Load(text + from) == wanted;
+    if (std::experimental::any_of(hits))
+      return std::min(size,
+                      from + static_cast<std::size_t>(std::experimental::find_first_set(hits)));
+  }
+  return size;
+}
+
+// The first blank or tab in [0, size) of the padded `text`, or `size`.
+[[gnu::always_inline]] inline std::size_t FindBlankOrTab(const char* text, std::size_t size) {
+  const Bytes blank = Splat(' ');
+  const Bytes tab = Splat('\t');
+  for (std::size_t from = 0; from < size; from += kWidth) {
+    const Bytes bytes = Load(text + from);
+    const auto hits = bytes == blank || bytes == tab;
+    if (std::experimental::any_of(hits))
+      return std::min(size,
+                      from + static_cast<std::size_t>(std::experimental::find_first_set(hits)));
+  }
+  return size;
+}
+
+// The last `c` in [0, size) of the padded `text`, or `kNone`.
+std::size_t FindLast(const char* text, std::size_t size, char c) {
+  const Bytes wanted = Splat(c);
+  std::size_t last = kNone;
+  std::size_t from = 0;
+  for (; from + kWidth <= size; from += kWidth) {
+    const auto hits = Load(text + from) == wanted;
+    if (std::experimental::any_of(hits))
+      last = from + static_cast<std::size_t>(std::experimental::find_last_set(hits));
+  }
+  if (from < size) {
+    const Bytes place([](auto i) { return static_cast<unsigned char>(i); });
+    const auto hits =
+        Load(text + from) == wanted && place < Bytes(static_cast<unsigned char>(size - from));
+    if (std::experimental::any_of(hits))
+      last = from + static_cast<std::size_t>(std::experimental::find_last_set(hits));
+  }
+  return last;
+}
+
+// Sixteen bytes from `from` to `to`, in one move.
+void Copy16(char* to, const char* from) {
+  std::memcpy(to, from, 16);
+}
+
+// The places of an entry without an end-form count.
+constexpr char kNoCount[3] = {' ', ' ', '0'};
+
+constexpr char kBlanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                              ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
 
 bool IsDigit(char c) {
   return c >= '0' && c <= '9';
@@ -27,150 +104,174 @@ bool FieldAt(std::string_view line, std::size_t at, char open, char close) {
          IsBlankOrDigit(line[at + 1]) && IsBlankOrDigit(line[at + 2]) && IsDigit(line[at + 3]);
 }
 
-// Every entry of every list passes here once: what the conversion needs of a line is found in
-// one walk along it, and the new line is put together from pieces of the old one.
-class Converter {
- public:
-  Converter(std::string_view line, std::string_view delimiters)
-      : line_(line), delimiters_(delimiters) {}
-
-  bool AppendTo(std::string& out) {
-    if (HoldsStartForm()) return false;
-    const std::string_view text = WithoutEndForm();
-    Compose(text, out);
-    return true;
-  }
-
- private:
-  // Whether the line holds a start-form field as the counter finds it at column 0: one opening
-  // delimiter with its field inside the name ends the name there; else the first opening
-  // delimiter after the name's first blank or tab is the one looked at. Notes that blank or tab.
-  bool HoldsStartForm() {
-    const char open = delimiters_[0];
-    const char close = delimiters_[1];
-    // The name's end, its first blank or tab, and the opening delimiters: one in the name opens a
-    // field only where three places and the closing one follow it; the first one after the name
-    // is the only one looked at there.
-    name_end_ = FindFirstOf3(line_, 0, ' ', '\t', '\t');
-    for (std::size_t at = line_.find(open); at != kNone; at = line_.find(open, at + 1)) {
-      if (FieldAt(line_, at, open, close)) return true;
-      if (at > name_end_) return false;
-    }
-    return false;
-  }
-
-  // The line without its trailing blanks and, when it ends in one, without its end-form field
-  // and the blanks in front of that; notes the field's count. A field with text behind it leaves
-  // two pieces, joined in `joined_`.
-  std::string_view WithoutEndForm() {
-    std::size_t length = line_.size();
-    while (length > 0 && line_[length - 1] == ' ') --length;
-    const std::string_view text = line_.substr(0, length);
-    std::size_t colon = kNone;
-    if (length >= 4 && text[length - 4] == ':' && text[length - 3] != ':' &&
-        text[length - 2] != ':' && text[length - 1] != ':') {
-      // A field that ends the line, as every end-form list has them, holds the last colon.
-      colon = length - 4;
-    } else if (text.find(':') != kNone) {
-      colon = text.rfind(':');
-    }
-    if (colon == kNone || colon < 1 || colon + 3 >= length || text[colon - 1] != ' ' ||
-        !IsBlankOrDigit(text[colon + 1]) || !IsBlankOrDigit(text[colon + 2]) ||
-        !IsDigit(text[colon + 3]))
-      return text;
-    // The places as the toolkit reads a number: blanks first, then digits, and nothing after.
-    const char hundreds = text[colon + 1];
-    const char tens = text[colon + 2];
-    const int units = text[colon + 3] - '0';
-    if (hundreds == ' ')
-      count_ = tens == ' ' ? units : (tens - '0') * 10 + units;
-    else
-      count_ = tens == ' ' ? 0 : (hundreds - '0') * 100 + (tens - '0') * 10 + units;
-    const std::size_t field = colon - 1;
-    if (field + 5 < length) {
-      joined_.assign(text.substr(0, field)).append(text.substr(field + 5));
-      name_end_ = kNone;
-      return joined_;
-    }
-    std::size_t kept = field;
-    while (kept > 0 && text[kept - 1] == ' ') --kept;
-    return text.substr(0, kept);
-  }
-
-  // Appends `text` with the field put in after its name.
-  void Compose(std::string_view text, std::string& out) const {
-    // The name's end: its first blank or tab; a tab there stands for a blank. A tab in the first
-    // place ends no name, and the first blank is then looked for.
-    std::size_t gap = name_end_;
-    if (gap == kNone) {
-      gap = 0;
-      while (gap < text.size() && text[gap] != ' ' && text[gap] != '\t') ++gap;
-    }
-    if (gap >= text.size()) gap = kNone;
-    const bool tab = gap != kNone && gap > 0 && text[gap] == '\t';
-    std::size_t blank = gap;
-    if (gap == 0 && text[0] == '\t') blank = text.find(' ');
-
-    const std::size_t field_size = 3 + delimiters_.size();
-
-    // The new line: the text up to where the field goes, blanks up to column 13, the field,
-    // and the rest of the text (less one blank that would follow the field directly).
-    std::size_t head;
-    std::size_t fill;
-    std::size_t tail_from;
-    if (blank == kNone) {
-      head = text.size();
-      fill = text.size() + 1 > kFieldColumn ? 1 : kFieldColumn - text.size();
-      tail_from = text.size();
-    } else if (blank >= kFieldColumn) {
-      // A first word of 13 characters or more: the field follows its blank, where tiklog will
-      // look for it.
-      head = blank + 1;
-      fill = 0;
-      tail_from = head;
-    } else {
-      // The description starts after the blanks that follow the name, but no later than column
-      // 14; a blank right after the field (the description began further on) goes.
-      std::size_t at = blank + 1;
-      while (at < kFieldColumn && at < text.size() && text[at] == ' ') ++at;
-      head = at;
-      fill = kFieldColumn - at;
-      tail_from = at < text.size() && text[at] == ' ' ? at + 1 : at;
-    }
-    const std::size_t start = out.size();
-    const std::size_t tail = text.size() - tail_from;
-    out.resize(start + head + fill + field_size + tail);
-    char* to = out.data() + start;
-    // Most names are short: their bytes go in one move of a fixed size, the fill and the field
-    // then written over what it took beyond the name.
-    if (head <= 16 && text.size() >= 16 && out.size() - start >= 16)
-      std::memcpy(to, text.data(), 16);
-    else
-      std::memcpy(to, text.data(), head);
-    if (tab) to[gap] = ' ';
-    to += head;
-    std::memset(to, ' ', fill);
-    to += fill;
-    // The opening delimiter, the count in three places, the closing delimiter.
-    *to++ = delimiters_[0];
-    *to++ = count_ >= 100 ? static_cast<char>('0' + count_ / 100) : ' ';
-    *to++ = count_ >= 10 ? static_cast<char>('0' + count_ / 10 % 10) : ' ';
-    *to++ = static_cast<char>('0' + count_ % 10);
-    for (std::size_t i = 1; i < delimiters_.size(); ++i) *to++ = delimiters_[i];
-    std::memcpy(to, text.data() + tail_from, tail);
-  }
-
-  std::string_view line_;
-  std::string_view delimiters_;
-  std::size_t name_end_ = kNone;  // the line's first blank or tab, or its end; kNone: look again
-  int count_ = 0;
-  std::string joined_;
-};
+// `line` with `kLinePad` bytes behind it, in `padded`.
+std::string_view Padded(std::string_view line, std::string& padded) {
+  padded.assign(line).append(kLinePad, '\0');
+  return std::string_view(padded.data(), line.size());
+}
 
 }  // namespace
 
+ListConversion::ListConversion(std::string_view delimiters)
+    : open_(delimiters[0]), close_(delimiters[1]) {}
+
+bool ListConversion::HoldsStartForm(std::string_view line) {
+  // As the counter finds it at column 0: one opening delimiter with its field inside the name
+  // ends the name there; else the first opening delimiter after the name's first blank or tab is
+  // the one looked at.
+  const char* data = line.data();
+  const std::size_t size = line.size();
+  name_end_ = FindBlankOrTab(data, size);
+  // A converted entry has its field right after the name's blank: whatever opening delimiters
+  // the name holds, the answer is yes.
+  if (FieldAt(line, name_end_ + 1, open_, close_)) return true;
+  for (std::size_t at = FindIn(data, 0, size, open_); at < size;
+       at = FindIn(data, at + 1, size, open_)) {
+    if (FieldAt(line, at, open_, close_)) return true;
+    if (at > name_end_) return false;
+  }
+  return false;
+}
+
+bool ListConversion::Changes(std::string_view line) {
+  // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.
+  if (!IsFileEntry(line)) return false;
+  if (!HoldsStartForm(line)) return true;
+  ++left_;
+  return false;
+}
+
+[[gnu::always_inline]] inline char* ListConversion::Compose(std::string_view text,
+                                                            std::size_t name_end,
+                                                            const char* places, char* out) const {
+  // The name's end: its first blank or tab; a tab there stands for a blank. A tab in the first
+  // place ends no name, and the first blank is then looked for.
+  std::size_t gap = name_end;
+  if (gap == kNone) gap = FindBlankOrTab(text.data(), text.size());
+  if (gap >= text.size()) gap = kNone;
+  const bool tab = gap != kNone && gap > 0 && text[gap] == '\t';
+  std::size_t blank = gap;
+  if (gap == 0 && text[0] == '\t') blank = text.find(' ');
+
+  // The new line: the text up to where the field goes, blanks up to column 13, the field,
+  // and the rest of the text (less one blank that would follow the field directly).
+  std::size_t head;
+  std::size_t fill;
+  std::size_t tail_from;
+  if (blank == kNone) {
+    head = text.size();
+    fill = text.size() + 1 > kFieldColumn ? 1 : kFieldColumn - text.size();
+    tail_from = text.size();
+  } else if (blank >= kFieldColumn) {
+    // A first word of 13 characters or more: the field follows its blank, where tiklog will
+    // look for it.
+    head = blank + 1;
+    fill = 0;
+    tail_from = head;
+  } else {
+    // The description starts after the blanks that follow the name, but no later than column
+    // 14; a blank right after the field (the description began further on) goes.
+    std::size_t at = blank + 1;
+    while (at < kFieldColumn && at < text.size() && text[at] == ' ') ++at;
+    head = at;
+    fill = kFieldColumn - at;
+    tail_from = at < text.size() && text[at] == ' ' ? at + 1 : at;
+  }
+  // Most names are short and most fills are: each goes in one move of a fixed size, the next
+  // piece written over what it took beyond its own bytes.
+  char* to = out;
+  if (head <= 16)
+    Copy16(to, text.data());
+  else
+    std::memcpy(to, text.data(), head);
+  if (tab) to[gap] = ' ';
+  to += head;
+  if (fill <= 16)
+    Copy16(to, kBlanks);
+  else
+    std::memset(to, ' ', fill);
+  to += fill;
+  // The opening delimiter, the count in three places, the closing delimiter.
+  to[0] = open_;
+  to[1] = places[0];
+  to[2] = places[1];
+  to[3] = places[2];
+  to[4] = close_;
+  to += 5;
+  // The description, sixteen bytes at a time.
+  const std::size_t tail = text.size() - tail_from;
+  const char* from = text.data() + tail_from;
+  for (std::size_t at = 0; at < tail; at += 16) Copy16(to + at, from + at);
+  return to + tail;
+}
+
+char* ListConversion::Write(std::string_view line, char* out) {
+  // The line without its trailing blanks and, when it ends in one, without its end-form field
+  // and the blanks in front of that. A field with text behind it leaves two pieces, joined.
+  const char* data = line.data();
+  std::size_t length = line.size();
+  while (length > 0 && data[length - 1] == ' ') --length;
+  std::size_t colon;
+  if (length >= 4 && data[length - 4] == ':' && data[length - 3] != ':' &&
+      data[length - 2] != ':' && data[length - 1] != ':') {
+    // A field that ends the line, as every end-form list has them, holds the last colon.
+    colon = length - 4;
+  } else {
+    colon = FindLast(data, length, ':');
+  }
+  if (colon == kNone || colon < 1 || colon + 3 >= length || data[colon - 1] != ' ' ||
+      !IsBlankOrDigit(data[colon + 1]) || !IsBlankOrDigit(data[colon + 2]) ||
+      !IsDigit(data[colon + 3]))
+    return Compose(std::string_view(data, length), name_end_, kNoCount, out);
+  // The places as the toolkit reads a number: blanks first, then digits, and nothing after
+  // (else 0); written back right-justified, without leading zeros.
+  char places[3] = {' ', ' ', '0'};
+  char hundreds = data[colon + 1];
+  char tens = data[colon + 2];
+  if (hundreds == ' ' || tens != ' ') {
+    if (hundreds == '0') hundreds = ' ';
+    if (hundreds == ' ' && tens == '0') tens = ' ';
+    places[0] = hundreds;
+    places[1] = tens;
+    places[2] = data[colon + 3];
+  }
+  const std::size_t field = colon - 1;
+  if (field + 5 < length) {
+    joined_.assign(data, field).append(data + field + 5, length - field - 5);
+    const std::size_t joined = joined_.size();
+    joined_.append(kLinePad, '\0');
+    return Compose(std::string_view(joined_.data(), joined), kNone, places, out);
+  }
+  std::size_t kept = field;
+  while (kept > 0 && data[kept - 1] == ' ') --kept;
+  return Compose(std::string_view(data, kept), name_end_, places, out);
+}
+
+void ListConversion::CopyLines(TextReader& reader, TextWriter& writer) {
+  reader.CopyLinesTo(writer, *this);
+}
+
+bool ListConversion::AppendTo(std::string_view line, std::string& out) {
+  std::string padded;
+  const std::string_view view = Padded(line, padded);
+  if (!Changes(view)) return false;
+  const std::size_t start = out.size();
+  out.resize(start + line.size() + kConvertRoom);
+  char* const end = Write(view, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return true;
+}
+
 bool AppendFixedLine(std::string_view line, std::string_view delimiters, std::string& out) {
-  return Converter(line, delimiters).AppendTo(out);
+  ListConversion conversion(delimiters);
+  std::string padded;
+  const std::string_view view = Padded(line, padded);
+  if (conversion.HoldsStartForm(view)) return false;
+  const std::size_t start = out.size();
+  out.resize(start + line.size() + kConvertRoom);
+  char* const end = conversion.Write(view, out.data() + start);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return true;
 }
 
 bool FIXLINE(std::string& line, std::string_view delimiters) {

@@ -2,8 +2,14 @@
 //   FOO.ZIP  Short text :123   becomes   FOO.ZIP      <123>Short text
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace tik {
+class TextReader;
+class TextWriter;
+}  // namespace tik
 
 namespace tik::tikflip {
 
@@ -19,5 +25,42 @@ bool FIXLINE(std::string& line, std::string_view delimiters);
 // returns true; returns false, appending nothing, for an entry that `FIXLINE` leaves as it is.
 // `line` must not lie in `out`.
 bool AppendFixedLine(std::string_view line, std::string_view delimiters, std::string& out);
+
+// The conversion of every line of one list: file entries as `FIXLINE` converts them, every other
+// line (empty, or beginning with a blank or "-") as it stands. Counts the entries it leaves as
+// they are because they hold a start-form field already.
+class ListConversion {
+ public:
+  // `delimiters`: the start form's pair, two characters.
+  explicit ListConversion(std::string_view delimiters);
+
+  // Copies the lines from `reader` to the end of its text to `writer`, converted.
+  void CopyLines(TextReader& reader, TextWriter& writer);
+
+  // Appends the converted `line` to `out` and returns true; returns false, appending nothing,
+  // for a line that stays as it is. `line` must not lie in `out`.
+  bool AppendTo(std::string_view line, std::string& out);
+
+  // How many entries holding a start-form field were left as they were so far.
+  long left() const { return left_; }
+
+  // The reader's side of `CopyLines` (`TextReader::CopyLinesTo`): whether `line` changes, and
+  // its new form put at `out`.
+  bool Changes(std::string_view line);
+  char* Write(std::string_view line, char* out);
+
+  // Whether the entry `line`, with `kLinePad` readable bytes behind it, holds a start-form field
+  // as the counter finds it at column 0; notes its first blank or tab for `Write`.
+  bool HoldsStartForm(std::string_view line);
+
+ private:
+  char* Compose(std::string_view text, std::size_t name_end, const char* places, char* out) const;
+
+  char open_;
+  char close_;
+  std::size_t name_end_ = 0;  // the line's first blank or tab, or its end
+  long left_ = 0;
+  std::string joined_;  // an entry with text behind its end-form field, without the field
+};
 
 }  // namespace tik::tikflip

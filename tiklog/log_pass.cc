@@ -1,5 +1,7 @@
 #include "tiklog/log_pass.h"
 
+#include <initializer_list>
+
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
 #include "common/run/list_rewrite.h"
@@ -198,23 +200,31 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   return LineOutcome::kReplaced;
 }
 
-SliceLine LogPass::Resolve(const std::string& text, bool cut, SliceDownload& download) {
-  const LoggedFile logged = ReadLogLine(text, settings_.include_display);
+SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceDownload& download) {
+  // The reader gives at most `kLogLineMax` characters of a line; the names are built within them.
+  text = text.substr(0, kLogLineMax);
+  const LoggedPlaces logged = FindLoggedFile(text, settings_.include_display);
   if (!logged.counted) return SliceLine::kNothing;
-  if (logged.filename.empty()) {
+  const std::size_t name_at = logged.path_at + logged.path_size;
+  if (name_at == text.size()) {
     ++tally_.no_name;
     return SliceLine::kNothing;
   }
+  // The names upper case, without a string of their own.
+  char upper[kLogLineMax];
+  const std::size_t size = text.size();
+  for (std::size_t i = logged.path_at; i < size; ++i) {
+    const char c = text[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  download.path = slice.KeepPath(std::string_view(upper + logged.path_at, logged.path_size));
+  slice.KeepText(download, text, std::string_view(upper + name_at, size - name_at));
   if (logged.too_long || cut) {
-    download.path = logged.path;
-    download.filename = logged.filename;
     download.said = SliceDownload::Said::kPathTooLong;
     download.settled = true;
     ++tally_.too_long;
     return SliceLine::kSettled;
   }
-  download.path = logged.path;
-  download.filename = logged.filename;
   return SliceLine::kToList;
 }
 
@@ -225,45 +235,47 @@ std::string LogPass::ListKey(const std::string& path) {
   return entry.key;
 }
 
-void LogPass::Show(const SliceDownload& download, std::string& lines) {
-  const std::string& path = download.path;
-  const std::string& filename = download.filename;
+void LogPass::Show(const SliceDownload& download, const Slice& slice, std::string& lines) {
+  const std::string_view path = slice.path(download);
+  const std::string_view filename = slice.filename(download);
+  // Each console line is its pieces joined, its first `kMaxText` characters kept, as `Join`
+  // keeps them, written into `lines` without a string of its own.
+  auto line = [&lines](std::initializer_list<std::string_view> pieces) {
+    const std::size_t start = lines.size();
+    for (std::string_view piece : pieces) lines.append(piece);
+    if (lines.size() - start > kMaxText) lines.resize(start + kMaxText);
+    lines.append("\r\n");
+  };
   switch (download.said) {
     case SliceDownload::Said::kNothing:
       break;
     case SliceDownload::Said::kSearching:
-      lines += Join(Join(Join(Join("Searching for ", filename), " in "), path), "FILES.BBS");
-      lines += "\r\n";
+      line({"Searching for ", filename, " in ", path, "FILES.BBS"});
       break;
     case SliceDownload::Said::kNoDirectory:
-      lines += Join(Join("Directory path ", path), " does not exist");
-      lines += "\r\n";
+      line({"Directory path ", path, " does not exist"});
       break;
     case SliceDownload::Said::kNoList:
-      lines += Join(Join(Join(Join("FILES.BBS not found on path ", path), " - "), filename),
-                    " bypassed.");
-      lines += "\r\n";
+      line({"FILES.BBS not found on path ", path, " - ", filename, " bypassed."});
       break;
     case SliceDownload::Said::kPathTooLong:
-      lines += Join(Join(Join("Path too long - ", path), filename), " bypassed.");
-      lines += "\r\n";
+      line({"Path too long - ", path, filename, " bypassed."});
       break;
   }
   for (int i = 0; i < download.raised; ++i) lines.append(kIncrementedLine).append("\r\n");
 }
 
-void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
+void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& slice) {
   // The lock, the test file and the list go by the first spelling of the directory; each
   // download's console lines keep its own.
-  const std::string& path = group.front()->path;
+  const std::string& path = slice.path(*group.front());
   const std::string backup_name = path + "FILES.BAK";
   const std::string list_name = path + "FILES.BBS";
   auto unusable = [&](int code, const IoFailure& failure) {
     for (SliceDownload* download : group) {
-      Unusable(code, failure, download->path, backup_name, false);
+      Unusable(code, failure, slice.path(*download), backup_name, false);
       download->said = SliceDownload::Said::kNoDirectory;
       download->pending = setup_failure_.pending;
-      download->pending_reason = setup_failure_.key;
       download->settled = true;
     }
   };
@@ -286,14 +298,24 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   // Stopped before the rewrite begins, the list stands as it was, and is let go.
   OwnedFile old_list(files_, opened.value);
 
-  std::vector<const std::string*> names;
+  std::vector<std::string_view> names;
   names.reserve(group.size());
-  for (const SliceDownload* download : group) names.push_back(&download->filename);
+  for (const SliceDownload* download : group) names.push_back(slice.filename(*download));
   NameIndex index(names, settings_.delimiters[0]);
   std::vector<int> raised(group.size(), 0);
-  std::vector<std::string> own_lists;  // each download's list, as its log line spells it
-  own_lists.reserve(group.size());
-  for (const SliceDownload* download : group) own_lists.push_back(download->path + "FILES.BBS");
+  // Each download's list, as its log line spells it: one string a spelling.
+  std::vector<std::string> own_lists;
+  std::vector<std::uint32_t> spelling(slice.path_count(), UINT32_MAX);
+  std::vector<std::uint32_t> own_list_of;
+  own_list_of.reserve(group.size());
+  for (const SliceDownload* download : group) {
+    std::uint32_t& known = spelling[download->path];
+    if (known == UINT32_MAX) {
+      known = static_cast<std::uint32_t>(own_lists.size());
+      own_lists.push_back(slice.path(*download) + "FILES.BBS");
+    }
+    own_list_of.push_back(known);
+  }
 
   ListRewrite job;
   job.list_name = list_name;
@@ -301,8 +323,8 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
   job.fix = [&](std::string& input_line) {
     // Each download of the list in turn, in log order, as one rewrite after the other would.
     for (std::size_t i : index.Candidates(input_line)) {
-      const std::string& filename = group[i]->filename;
-      const std::string& own_list = own_lists[i];
+      const std::string_view filename = names[i];
+      const std::string& own_list = own_lists[own_list_of[i]];
       // Told once per list and run: a board kept in another form or style gets a second
       // counter on every downloaded entry.
       if (!warned_.count(own_list) &&
@@ -311,7 +333,7 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group) {
                                              settings_.delimiters);
         if (!why.empty()) {
           warned_.insert(own_list);
-          diagnostics_.Line(own_list + ": " + filename + " " + why +
+          diagnostics_.Line(own_list + ": " + std::string(filename) + " " + why +
                             "; a second count was started beside it");
         }
       }

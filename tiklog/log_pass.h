@@ -17,6 +17,7 @@
 #include "common/run/console.h"
 #include "tiklog/settings.h"
 #include "tiklog/setup_failure.h"
+#include "tiklog/slice.h"
 
 namespace tik::tiklog {
 
@@ -43,30 +44,6 @@ struct LogTally {
 
   // "9 downloads counted, 10 lines raised; not counted: 2 directory not found, ..."
   std::string Summary() const;
-};
-
-// A counted line of a slice of the log, on its way through its list's one rewrite. Small: the
-// log line, its names and what the console is to show of it.
-struct SliceDownload {
-  std::string line;       // the log line as seen (at most 128 characters)
-  bool cut = false;       // the line was longer
-  std::uint64_t end = 0;  // the byte after its line end: how the log's state names it
-  // Where the log's state stood right before this line: a stop that leaves it unsettled goes
-  // back there, so that the next run handles it again.
-  std::uint64_t position_before = 0;
-  std::uint64_t lines_before = 0;
-  bool after_cr_before = false;
-  std::string path;      // the directory as the log line spelled it, upper case
-  std::string filename;  // the downloaded file's name
-  // Its console lines, shown in log order once it and every download before it are settled:
-  // the line `said` names, then one "Incremented successfully" per raised line.
-  enum class Said : unsigned char { kNothing, kSearching, kNoDirectory, kNoList, kPathTooLong };
-  Said said = Said::kNothing;
-  int raised = 0;
-  bool settled = false;    // counted, passed over, or left pending: the next run leaves it
-  bool committed = false;  // its list's replacement, which counted it, took place
-  bool pending = false;    // a setup failure kept it from being counted (`pending_reason`)
-  std::string pending_reason;
 };
 
 // What a slice's line comes to before any list is touched.
@@ -106,9 +83,9 @@ class LogPass {
 
   // ---- Counting a slice of the log list by list ------------------------------------------------
 
-  // Reads the log line `text` (`cut`: it was longer): whether it is a download, and its names
-  // in `download`.
-  SliceLine Resolve(const std::string& text, bool cut, SliceDownload& download);
+  // Reads the log line `text` (`cut`: it was longer): whether it is a download; for one, keeps
+  // the line and its names in `slice` for `download`.
+  SliceLine Resolve(std::string_view text, bool cut, Slice& slice, SliceDownload& download);
 
   // The list `path` + "FILES.BBS" leads to on the host, one for all spellings of it; a path that
   // leads nowhere is its own key.
@@ -119,10 +96,10 @@ class LogPass {
   // for each download in turn, as one download after the other would. Fills in what each
   // download's console lines are and marks them settled; prints nothing. A stop or an error stop
   // leaves them as they are (the list either replaced whole or as it was).
-  void CountGroup(const std::vector<SliceDownload*>& group);
+  void CountGroup(const std::vector<SliceDownload*>& group, const Slice& slice);
 
   // Appends the console lines of `download` to `lines`, each ended by CR LF.
-  static void Show(const SliceDownload& download, std::string& lines);
+  static void Show(const SliceDownload& download, const Slice& slice, std::string& lines);
   // Prints `lines` (from `Show`) at once.
   void ShowLines(std::string_view lines) { console_.WriteLines(lines); }
 

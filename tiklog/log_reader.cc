@@ -1,5 +1,8 @@
 #include "tiklog/log_reader.h"
 
+#include <cstring>
+
+#include "common/text/line_ends.h"
 #include "tiklog/log_state.h"
 
 namespace tik::tiklog {
@@ -41,8 +44,10 @@ bool LogReader::Next(LogLine& line) {
     // The line's bytes in this block, taken at once up to its end.
     const char* begin = buffer_.get() + pos_;
     const char* block_end = buffer_.get() + len_;
-    const char* stop = begin;
-    while (stop != block_end && *stop != '\r' && *stop != '\n' && *stop != kCtrlZ) ++stop;
+    const char* stop = FindCrOrLf(begin, block_end);
+    // A Ctrl-Z is rare: looked for only before the line's end.
+    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin)))
+      stop = static_cast<const char*>(z);
     const auto n = static_cast<std::size_t>(stop - begin);
     if (n > 0) {
       if (first_) digest = Digest(std::string_view(begin, n), digest);

@@ -1,29 +1,31 @@
 // The names downloaded from one list in a slice of the log, found from the first characters of a
 // list line: the downloads whose entry the line may be, without a look at every name on every
-// line (a list where every entry begins with the downloaded names' letter costs one look-up a
-// line, not one a name).
+// line (a list where every entry begins with the downloaded names' letter costs one pass over the
+// line's first characters, not one look a name).
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tik::tiklog {
 
 class NameIndex {
  public:
-  // `names` in log order (upper case, as the log gives them); `opening` is the start form's
-  // opening delimiter, which may end a name.
-  NameIndex(const std::vector<const std::string*>& names, char opening);
+  // `names` in log order (upper case, as the log gives them; they need not outlive the index);
+  // `opening` is the start form's opening delimiter, which may end a name.
+  NameIndex(const std::vector<std::string_view>& names, char opening);
 
   // The downloads (their places in `names`, in log order) whose name `line` begins with where a
   // name may end (the line's end, a blank or control character, or the opening delimiter),
   // compared as `BelongsToFile` compares. Every download whose name the line belongs to is
   // among them, also after another download of the list raised the line: a raise changes
-  // nothing up to the end of the name it raises. Valid until the next call.
+  // nothing up to the end of the name it raises. Valid until the next call; asked twice in a
+  // row about the same line (whether it may change, then to change it), it answers the second
+  // time from the first.
   const std::vector<std::size_t>& Candidates(std::string_view line);
 
   // The first bytes of every line `Candidates` can find something for.
@@ -31,12 +33,30 @@ class NameIndex {
 
  private:
   static constexpr std::size_t kLongest = 128;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> by_name_;
+  struct Name {
+    std::uint64_t hash = 0;
+    std::uint32_t at = 0;  // its characters in `characters_`
+    std::uint32_t size = 0;
+    std::uint32_t places = 0;  // its downloads in `places_`
+    std::uint32_t count = 0;
+  };
+  std::size_t Slot(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & mask_; }
+
+  std::vector<Name> names_;
+  std::string characters_;
+  std::vector<std::size_t> places_;
+  std::vector<std::uint32_t> table_;  // open addressing: 1 + the place in `names_`, 0 free
+  std::size_t mask_ = 0;
   std::array<bool, kLongest + 1> lengths_{};  // the lengths of the names
+  std::vector<std::size_t> name_lengths_;     // the same, shortest first
   std::size_t longest_ = 0;
   char opening_;
   std::string first_bytes_;
   std::vector<std::size_t> found_;
+  // The first characters of the line asked about last, while its answer is kept.
+  std::array<char, kLongest + 1> kept_key_{};
+  std::size_t kept_size_ = 0;
+  bool kept_ = false;
 };
 
 }  // namespace tik::tiklog

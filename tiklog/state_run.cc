@@ -29,7 +29,7 @@ constexpr CodeAddress kJournalWrite{0x0003, 0x0088};
 constexpr CodeAddress kLogIdentity{0x0003, 0x00A4};
 
 // The log read before its downloads are counted list by list: each list is rewritten once per
-// slice, and what a slice keeps in memory is a small record per download.
+// slice, and what a slice keeps in memory is a small record per download, with its line.
 constexpr std::uint64_t kSliceBytes = 8u << 20;
 // The most console text written at once.
 constexpr std::size_t kShowBlock = 64 * 1024;
@@ -286,23 +286,23 @@ class StateRun {
       return;
     }
     SliceDownload download;
-    const SliceLine kind = pass_.Resolve(line.text, line.cut, download);
+    const SliceLine kind = pass_.Resolve(line.text, line.cut, slice_, download);
     if (kind == SliceLine::kNothing) {
       Advance(line);
       if (!slice_.empty()) slice_bytes_ += line.end - line.start;
       return;
     }
-    download.line = line.text;
-    download.cut = line.cut;
     download.end = line.end;
     download.position_before = state_.position;
     download.lines_before = state_.lines;
     download.after_cr_before = state_.after_cr;
     Advance(line);
     slice_log_ = log;
-    slice_.push_back(std::move(download));
+    slice_.downloads().push_back(download);
     slice_bytes_ += line.end - line.start;
-    if (slice_bytes_ >= kSliceBytes) CountSlice();
+    // A log of downloads and little else would hold a great many in its slice: what they keep
+    // closes it too.
+    if (slice_bytes_ >= kSliceBytes || slice_.kept() >= kSliceKept) CountSlice();
   }
 
   // Counts the slice: each list once, in the order the lists first appear in it, every download
@@ -311,19 +311,19 @@ class StateRun {
   void CountSlice() {
     if (slice_.empty()) return;
     std::vector<std::vector<SliceDownload*>> groups;
-    std::unordered_map<std::string, std::size_t> group_of_path;
+    std::vector<std::size_t> group_of_path(slice_.path_count(), SIZE_MAX);
     std::unordered_map<std::string, std::size_t> group_of_key;
-    for (SliceDownload& download : slice_) {
+    for (SliceDownload& download : slice_.downloads()) {
       if (download.settled) continue;
-      auto known = group_of_path.find(download.path);
-      if (known == group_of_path.end()) {
+      std::size_t& known = group_of_path[download.path];
+      if (known == SIZE_MAX) {
         // Two spellings of one directory are one list.
         const auto [group, added] =
-            group_of_key.emplace(pass_.ListKey(download.path), groups.size());
+            group_of_key.emplace(pass_.ListKey(slice_.path(download)), groups.size());
         if (added) groups.emplace_back();
-        known = group_of_path.emplace(download.path, group->second).first;
+        known = group->second;
       }
-      groups[known->second].push_back(&download);
+      groups[known].push_back(&download);
     }
     ShowSettled();
     for (const std::vector<SliceDownload*>& group : groups) {
@@ -333,7 +333,7 @@ class StateRun {
       for (const SliceDownload* download : group) in_flight_->ends.push_back(download->end);
       armed_ = false;
       try {
-        pass_.CountGroup(group);
+        pass_.CountGroup(group, slice_);
       } catch (...) {
         // Stopped inside the rewrite, after its record: the list tells whether it took place.
         const bool took = armed_ && ListIsNew(*in_flight_);
@@ -342,10 +342,13 @@ class StateRun {
         throw;
       }
       in_flight_.reset();
+      for (SliceDownload* download : group)
+        if (download->pending)
+          download->pending_reason = slice_.KeepReason(pass_.setup_failure().key);
       ShowSettled();
     }
-    for (const SliceDownload& download : slice_) KeepPending(download);
-    slice_.clear();
+    for (const SliceDownload& download : slice_.downloads()) KeepPending(download);
+    slice_.Clear();
     slice_bytes_ = 0;
     shown_ = 0;
   }
@@ -355,8 +358,9 @@ class StateRun {
   void ShowSettled() {
     showing_ = true;
     std::string lines;
-    while (shown_ < slice_.size() && slice_[shown_].settled) {
-      LogPass::Show(slice_[shown_++], lines);
+    const std::deque<SliceDownload>& downloads = slice_.downloads();
+    while (shown_ < downloads.size() && downloads[shown_].settled) {
+      LogPass::Show(downloads[shown_++], slice_, lines);
       if (lines.size() >= kShowBlock) {
         pass_.ShowLines(lines);
         lines.clear();
@@ -371,8 +375,8 @@ class StateRun {
     PendingDownload pending;
     pending.id = state_.next_pending_id++;
     pending.since = Today();
-    pending.reason = download.pending_reason;
-    pending.line = download.line;
+    pending.reason = slice_.reason(download);
+    pending.line = slice_.line(download);
     state_.pending.push_back(std::move(pending));
   }
 
@@ -388,23 +392,24 @@ class StateRun {
         // The console fails: the stop under way is the one the run ends with.
       }
     }
+    const std::deque<SliceDownload>& downloads = slice_.downloads();
     std::size_t first = 0;
-    while (first < slice_.size() && slice_[first].settled) KeepPending(slice_[first++]);
-    if (first < slice_.size()) {
-      const SliceDownload& unsettled = slice_[first];
+    while (first < downloads.size() && downloads[first].settled) KeepPending(downloads[first++]);
+    if (first < downloads.size()) {
+      const SliceDownload& unsettled = downloads[first];
       state_.position = unsettled.position_before;
       state_.lines = unsettled.lines_before;
       state_.after_cr = unsettled.after_cr_before;
-      for (std::size_t i = first + 1; i < slice_.size(); ++i) {
-        if (!slice_[i].committed) continue;
-        state_.counted.push_back({slice_log_, slice_[i].end});
+      for (std::size_t i = first + 1; i < downloads.size(); ++i) {
+        if (!downloads[i].committed) continue;
+        state_.counted.push_back({slice_log_, downloads[i].end});
         diagnostics_.Line(log_name_ +
                           ": counted before the stop, after a download left for the "
                           "next run, not counted again: " +
-                          EscapeText(slice_[i].line));
+                          EscapeText(slice_.line(downloads[i])));
       }
     }
-    slice_.clear();
+    slice_.Clear();
     slice_bytes_ = 0;
     shown_ = 0;
     showing_ = false;
@@ -646,8 +651,7 @@ class StateRun {
   std::optional<JournalRecord> in_flight_;
   bool armed_ = false;
   // The slice of the log read and not yet counted: its downloads, in log order.
-  // (A deque: it grows without copying, and without twice the room it needs.)
-  std::deque<SliceDownload> slice_;
+  Slice slice_;
   FileId slice_log_;
   std::uint64_t slice_bytes_ = 0;
   std::size_t shown_ = 0;  // downloads of the slice whose console lines are shown

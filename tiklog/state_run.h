@@ -30,6 +30,10 @@ struct StateOptions {
   std::function<std::string()> now;
 };
 
+// What the downloads of one slice of the log may keep in memory (their records, lines and
+// names) before the slice is counted, however little of the log it spans.
+inline constexpr std::size_t kSliceKept = 2u << 20;
+
 // Thrown for a --state that names the log or a board's own file (told to the diagnostics
 // first): the usage text follows.
 struct StateNameRefused {};

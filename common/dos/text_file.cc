@@ -25,14 +25,15 @@ char* Aligned(char* p) {
 }  // namespace
 
 char* TextBuffers::read_area() {
-  if (!read_storage_) read_storage_.reset(new char[kReadCapacity + kAlign]);
+  // Cleared once: a conversion looks at whole pieces of the bytes behind a line.
+  if (!read_storage_) read_storage_.reset(new char[kReadCapacity + kAlign + kLinePad]());
   return Aligned(read_storage_.get());
 }
 
-std::string& TextBuffers::write_area() {
-  write_.clear();
-  write_.reserve(kBufferSize);
-  return write_;
+char* TextBuffers::write_area() {
+  // Less than a block stays queued between calls; a line's new form goes in behind it.
+  if (!write_storage_) write_storage_.reset(new char[2 * kBufferSize + kConvertRoom]);
+  return write_storage_.get();
 }
 
 FirstBytes FirstBytes::All() {
@@ -212,36 +213,39 @@ TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site)
 
 TextWriter::TextWriter(DosFiles& files, FileHandle file, CodeAddress write_site,
                        TextBuffers& buffers)
-    : files_(files), file_(file), write_site_(write_site), buffer_(buffers.write_area()) {}
+    : files_(files), file_(file), write_site_(write_site), data_(buffers.write_area()) {}
 
 void TextWriter::Put(std::string_view bytes) {
   // The file is written in whole blocks at block boundaries, only the last one short: a file
   // system keeps such a file in large pages, and the next download reads it back faster.
   while (!bytes.empty()) {
-    if (buffer_.size() == kBufferSize) Flush();
-    if (buffer_.empty() && bytes.size() >= kBufferSize) {
+    if (size_ == 0 && bytes.size() >= kBufferSize) {
       const std::size_t whole = bytes.size() - bytes.size() % kBufferSize;
       CheckIo(files_.Write(file_, bytes.data(), whole), write_site_);
       bytes.remove_prefix(whole);
       continue;
     }
-    const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
-    buffer_.append(bytes.data(), take);
+    const std::size_t take = std::min(kBufferSize - size_, bytes.size());
+    std::memcpy(data_ + size_, bytes.data(), take);
+    size_ += take;
     bytes.remove_prefix(take);
+    if (size_ == kBufferSize) Flush();
   }
 }
 
 void TextWriter::WriteWholeBlocks() {
   static_assert(kBlock == kBufferSize);
-  const std::size_t whole = buffer_.size() - buffer_.size() % kBufferSize;
-  CheckIo(files_.Write(file_, buffer_.data(), whole), write_site_);
-  buffer_.erase(0, whole);
+  // Less than a block was queued before the last line went in, which is at most a block.
+  CheckIo(files_.Write(file_, data_, kBufferSize), write_site_);
+  size_ -= kBufferSize;
+  std::memmove(data_, data_ + kBufferSize, size_);
 }
 
 void TextWriter::WriteLine(std::string_view line, std::string_view end) {
-  if (buffer_.size() + line.size() + end.size() <= kBufferSize) {
-    buffer_.append(line);
-    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
+  if (size_ + line.size() + end.size() < kBufferSize) {
+    std::memcpy(data_ + size_, line.data(), line.size());
+    size_ += line.size();
+    for (char c : end) data_[size_++] = c;  // a byte or two: no call of a copy for them
     return;
   }
   Put(line);
@@ -253,9 +257,9 @@ void TextWriter::WriteBytes(std::string_view bytes) {
 }
 
 void TextWriter::Flush() {
-  if (buffer_.empty()) return;
-  CheckIo(files_.Write(file_, buffer_.data(), buffer_.size()), write_site_);
-  buffer_.clear();
+  if (size_ == 0) return;
+  CheckIo(files_.Write(file_, data_, size_), write_site_);
+  size_ = 0;
 }
 
 }  // namespace tik

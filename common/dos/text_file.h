@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,12 @@ namespace tik {
 inline constexpr std::string_view kCrLf = "\r\n";
 inline constexpr std::string_view kLf = "\n";
 
+// A line the reader hands to a conversion (`TextReader::CopyLinesTo`) is followed by at least
+// this many readable bytes, so that it can be looked through in fixed-size pieces.
+inline constexpr std::size_t kLinePad = 32;
+// The room a conversion has for a line's new form beyond the old line's size.
+inline constexpr std::size_t kConvertRoom = 64;
+
 // The buffers a reader and a writer work in. Every download rewrites a whole list, so a run
 // that rewrites list after list keeps one of these and lends it to each rewrite: the heap then
 // neither grows nor gives memory back (page faults, system calls) on every download.
@@ -30,14 +37,15 @@ class TextBuffers {
   TextBuffers(const TextBuffers&) = delete;
   TextBuffers& operator=(const TextBuffers&) = delete;
 
-  // The read buffer, made on first use; not cleared, as only what was read is ever looked at.
+  // The read buffer, made on first use, with `kLinePad` bytes after its end; cleared only when
+  // made, as only what was read is ever looked at.
   char* read_area();
-  // The write buffer, emptied, with room for a block.
-  std::string& write_area();
+  // The write buffer, made on first use, with room for two blocks and a line's new form.
+  char* write_area();
 
  private:
   std::unique_ptr<char[]> read_storage_;
-  std::string write_;
+  std::unique_ptr<char[]> write_storage_;
 };
 
 // The bytes that lines worth a closer look begin with; an empty line begins with its CR or LF.
@@ -56,6 +64,8 @@ class FirstBytes {
  private:
   std::array<bool, 256> in_{};
 };
+
+class TextWriter;
 
 class TextReader {
  public:
@@ -93,6 +103,19 @@ class TextReader {
   // lines never stop the block.
   template <typename StopBefore>
   std::string_view TakePlainLines(const FirstBytes& look_closer, StopBefore&& stop_before);
+
+  // Copies the lines from here on to `writer` as long as the buffer holds them whole, ended by
+  // an LF or followed by a line that is, each with the line end it is written back with, as
+  // `ForEachLine` and `TextWriter::WriteLine` would: a line that `conversion.Changes(line)` says
+  // yes to in the form `conversion.Write(line, out)` puts at `out` (room for the line's size and
+  // `kConvertRoom` more; returns the end of what it put), every other line as it stands. `line`
+  // is followed by `kLinePad` readable bytes in both calls, and `Write` follows its own
+  // `Changes`. Lines in a row that keep their bytes and their line ends go in one block copy.
+  // Stops in front of a line the buffer does not hold whole with an LF after it (a line longer
+  // than the buffer, one that runs on into the next read, the last one without an LF), which
+  // the caller takes on its own (`NextLine`), and at the end of the text.
+  template <typename Conversion>
+  void CopyLinesTo(TextWriter& writer, Conversion& conversion);
 
   // The line end that the line last read or taken is written back with: `kCrLf` after CR LF or a
   // lone CR, `kLf` after a lone LF. A line without one (the last, before the physical end or a
@@ -164,32 +187,55 @@ class TextWriter {
   // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);
 
+  // Queues the `size` bytes at `from`, behind which lie `kLinePad` readable bytes: a short run
+  // goes in moves of a fixed size, with no call of a copy.
+  void WriteRun(const char* from, std::size_t size) {
+    if (size <= kShortRun && size_ + kShortRun + 16 < kBlock) {
+      for (std::size_t at = 0; at < size; at += 16) std::memcpy(data_ + size_ + at, from + at, 16);
+      size_ += size;
+      return;
+    }
+    WriteBytes(std::string_view(from, size));
+  }
+
+  // Where `size` more bytes, at most a block, can be put at the end of the queue; they are queued
+  // by `Queued` with the end of what was put there. Nothing else is written to the writer between
+  // the two.
+  char* Room([[maybe_unused]] std::size_t size) { return data_ + size_; }
+  void Queued(char* end) {
+    size_ = static_cast<std::size_t>(end - data_);
+    if (size_ >= kBlock) WriteWholeBlocks();
+  }
+
   // Queues a line put together in place: `compose` appends the line's bytes to the queue it is
   // handed and returns true, or returns false having appended nothing; `end` follows a line
   // appended. Returns what `compose` returned.
   template <typename Compose>
   bool ComposeLine(Compose&& compose, std::string_view end) {
-    if (!compose(buffer_)) return false;
-    for (char c : end) buffer_.push_back(c);  // a byte or two: no call of a copy for them
-    if (buffer_.size() >= kBlock) WriteWholeBlocks();
+    composed_.clear();
+    if (!compose(composed_)) return false;
+    WriteLine(composed_, end);
     return true;
   }
 
   // Writes out everything queued.
   void Flush();
 
- private:
   static constexpr std::size_t kBlock = 64 * 1024;  // the size of every write but the last
+  static constexpr std::size_t kShortRun = 256;     // the longest run `WriteRun` moves itself
 
+ private:
   void Put(std::string_view bytes);
-  // Writes the whole blocks at the front of the queue, keeping the rest queued.
+  // Writes the whole block at the front of the queue, keeping the rest queued.
   void WriteWholeBlocks();
 
   TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;
   FileHandle file_;
   CodeAddress write_site_;
-  std::string& buffer_;
+  char* data_;            // the queue: the bytes not written yet, fewer than a block between calls
+  std::size_t size_ = 0;  // how many
+  std::string composed_;  // a line `ComposeLine` puts together
 };
 
 template <typename Each>
@@ -242,6 +288,55 @@ std::string_view TextReader::TakePlainLines(const FirstBytes& look_closer,
   // The line stopped before: its end, when a real one, need not be looked for again.
   known_end_ = end < stop_ && (buffer_[end] == '\n' || end + 1 < len_ || ended_) ? end : kNoEnd;
   return std::string_view(buffer_ + start, pos_ - start);
+}
+
+template <typename Conversion>
+void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
+  for (;;) {
+    const std::string_view block = WholeLines();
+    if (block.empty()) return;
+    // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
+    // or at an LF. The lines from `kept` on keep their bytes, line ends included.
+    const char* from = block.data();
+    const char* const end = from + block.size();
+    const char* kept = from;
+    while (from < end) {
+      const char* const at = FindCrOrLf(from, end);
+      const bool cr = *at == '\r';
+      const char* next = at + 1;
+      if (cr && *next == '\n') ++next;
+      const std::string_view line(from, static_cast<std::size_t>(at - from));
+      if (conversion.Changes(line)) {
+        writer.WriteRun(kept, static_cast<std::size_t>(from - kept));
+        if (line.size() + kConvertRoom > TextWriter::kBlock) {
+          // A line of more than a block is put together apart.
+          std::string fixed(line.size() + kConvertRoom, '\0');
+          const char* const fixed_end = conversion.Write(line, fixed.data());
+          fixed.resize(static_cast<std::size_t>(fixed_end - fixed.data()));
+          writer.WriteLine(fixed, cr ? kCrLf : kLf);
+        } else {
+          char* out = conversion.Write(line, writer.Room(line.size() + kConvertRoom));
+          // The line end, CR LF after a CR: two bytes put, one or both kept.
+          out[0] = cr ? '\r' : '\n';
+          out[1] = '\n';
+          writer.Queued(out + 1 + (cr ? 1 : 0));
+        }
+        kept = next;
+      } else if (cr && next == at + 1) {
+        // A lone CR goes back as CR LF.
+        writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(next - kept)));
+        writer.WriteBytes(kLf);
+        kept = next;
+      }
+      from = next;
+    }
+    writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(end - kept)));
+    // The block ends with an LF: the line before it ended by CR LF or by a lone LF.
+    ending_ = block.size() >= 2 && end[-2] == '\r' ? kCrLf : kLf;
+    pos_ += block.size();
+    known_end_ = kNoEnd;
+    if (AtEnd()) return;
+  }
 }
 
 }  // namespace tik

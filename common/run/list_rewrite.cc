@@ -120,7 +120,24 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
     CheckIo(got, sites.read);
     hold_back_possible = got.value == 1 && last != '\r' && last != '\n' && last != '\x1A';
   }
+  // The first line is taken on its own: an empty list still comes back as one line.
+  bool first = true;
   do {
+    if (job.fix_into && job.copy_lines) {
+      // The lines the read buffer holds whole go in one call; the others come one by one, below.
+      if (!first) {
+        job.copy_lines(reader, writer);
+        if (reader.AtEnd()) break;
+      }
+      first = false;
+      if (!hold_back_possible) {
+        const std::string_view read = reader.NextLine();
+        if (!writer.ComposeLine([&](std::string& out) { return job.fix_into(read, out); },
+                                reader.Ending()))
+          writer.WriteLine(read, reader.Ending());
+        continue;
+      }
+    }
     if (job.fix_into && !hold_back_possible) {
       // Each line goes from the read buffer, its new form straight into the new list's buffer.
       reader.ForEachLine([&](std::string_view read, std::string_view end) {

@@ -75,6 +75,11 @@ struct ListRewrite {
   // having appended nothing, to have `line` written as it stands. A list whose every entry
   // changes is then built from the old one's bytes without a copy of each line.
   std::function<bool(std::string_view line, std::string& out)> fix_into;
+  // Optional, with `fix_into`: copies the lines the reader's buffer holds whole from its place
+  // on to the writer, each as `fix_into` would write it, in one call for many lines (no call
+  // through a function object for each line), as `TextReader::CopyLinesTo` does. The other
+  // lines, and the lines the board appends, go through `fix_into`.
+  std::function<void(TextReader& reader, TextWriter& writer)> copy_lines;
   // Optional: whether `fix` may change `line`. A line it says no to is copied as it stands,
   // without a call of `fix`, so it must never say no to a line that `fix` would change.
   std::function<bool(std::string_view line)> may_change;
