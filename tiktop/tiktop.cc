@@ -136,11 +136,11 @@ class InputsLooked {
 };
 
 // Offers every entry of the area's list, the `place`th of AREAS.CTL; false when the area has no
-// list to read.
+// list to read. The list is read in `buffers`.
 bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const Settings& settings,
               DosFiles& files, Console& console, Diagnostics& diagnostics, WaitNotices& notices,
               TopEntries& top, std::set<std::string>& lists_read, CountsRead& counts,
-              std::set<std::string>& directories_read) {
+              std::set<std::string>& directories_read, TextBuffers& buffers) {
   if (area.cut) {
     diagnostics.Line("area " + area.title + ": Path too long - " + area.path +
                      " bypassed (its Download line runs past " + std::to_string(kAreaLineMax) +
@@ -175,7 +175,7 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
   }
   console.WriteLine(Join("       Reading ", list_name));
   OwnedFile owned_list(files, list.value);
-  TextReader reader(files, list.value, kListRead);
+  TextReader reader(files, list.value, kListRead, buffers);
   const std::string directory = HostDirectoryOf(list_name, listed);
   const std::string_view delimiters = settings.delimiters;
   std::size_t line = 0;
@@ -278,11 +278,14 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   std::vector<std::string> titles;
   std::set<std::string> lists_read;
   std::size_t read = 0;
+  // One read buffer lent to the reading of every list: made for each, it would be made, cleared
+  // and given back once an area.
+  TextBuffers buffers;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     CheckBreak();
     titles.push_back(areas[i].title);
     if (ReadList(areas[i], inputs, i, settings, files, console, diagnostics, notices, top,
-                 lists_read, counts, directories_read))
+                 lists_read, counts, directories_read, buffers))
       ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
