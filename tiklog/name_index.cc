@@ -108,13 +108,13 @@ NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) :
 
 const std::vector<std::size_t>& NameIndex::Candidates(std::string_view line) {
   // The answer depends on the line's first `longest_` characters and the one after them. The
-  // rewrite asks about a line whether it may change, and only then to change it: an answer that
-  // found something is kept for that second question.
+  // rewrite asks about a line more than once (whether its block stops there, whether it may
+  // change, then to change it): an answer that found something is kept for as long as the same
+  // line is asked about.
   const std::size_t key = std::min(line.size(), longest_ + 1);
-  if (kept_) {
-    kept_ = false;
-    if (key == kept_size_ && std::memcmp(kept_key_.data(), line.data(), key) == 0) return found_;
-  }
+  if (kept_ && key == kept_size_ && std::memcmp(kept_key_.data(), line.data(), key) == 0)
+    return found_;
+  kept_ = false;
   found_.clear();
   const std::size_t limit = std::min(line.size(), longest_);
   bool merged = false;

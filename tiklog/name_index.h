@@ -1,7 +1,7 @@
 // The names downloaded from one list in a slice of the log, found from the first characters of a
 // list line: the downloads whose entry the line may be, without a look at every name on every
-// line (a list where every entry begins with the downloaded names' letter costs one pass over the
-// line's first characters, not one look a name).
+// line (a list where every entry begins with the downloaded names' letter costs one look-up for
+// each length a downloaded name has, not one look a name).
 #pragma once
 
 #include <array>

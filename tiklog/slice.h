@@ -55,7 +55,6 @@ class Slice {
     return {Text(download.text_at) + download.line_size, download.name_size};
   }
   const std::string& path(const SliceDownload& download) const { return *paths_[download.path]; }
-  const std::string& path(std::uint32_t path) const { return *paths_[path]; }
   std::size_t path_count() const { return paths_.size(); }
   const std::string& reason(const SliceDownload& download) const {
     return reasons_[download.pending_reason];

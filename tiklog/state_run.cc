@@ -276,7 +276,8 @@ class StateRun {
   // ---- The pass -------------------------------------------------------------------------------
 
   // Takes one line of the log `log` into the slice; lines a stopped run counted are passed over
-  // in silence. A slice of `kSliceBytes` of the log is counted list by list.
+  // in silence. A slice of `kSliceBytes` of the log, or less when its downloads keep
+  // `kSliceKept`, is counted list by list.
   void Handle(const LogLine& line, const FileId& log) {
     const CountedLine key{log, line.end};
     // Left in `counted` until the state's position passes it: a stop before it keeps it there.
