@@ -47,7 +47,7 @@ struct StartFormReading {
 // The start form after a file name: the first opening delimiter of `delimiters` at or after
 // 0-based `from`, which opens a field when three places and the closing delimiter follow it. A
 // later opening delimiter is not looked at. `opening` is npos when there is none at all.
-// Inline: the bulletin reads every entry of a board through it.
+// Inline: every download's list lines and tikflip's odd entries are read through it.
 inline StartFormReading FindStartForm(std::string_view line, std::size_t from,
                                       std::string_view delimiters) {
   StartFormReading reading;

@@ -5,11 +5,6 @@
 
 namespace tik {
 
-std::size_t EntryNameLength(std::string_view line) {
-  // Every entry of every list a bulletin ranks passes here.
-  return entry_scan::FindBy32<true>(line, 0);
-}
-
 bool BelongsToFile(std::string_view filename, std::string_view line, char opening) {
   const std::size_t length = filename.size();
   if (length == 0 || line.size() < length) return false;

@@ -24,9 +24,6 @@ inline bool EndsName(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
-// The length of the name that begins `line`: up to its first blank or control character.
-std::size_t EntryNameLength(std::string_view line);
-
 // Whether `line` is the entry of the file `filename` (upper case, no path): its first
 // characters, upper-cased, are the name, none of them a blank, and the name ends there (the line
 // ends, or a blank or control character follows, or the opening delimiter with a field's three
