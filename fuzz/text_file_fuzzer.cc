@@ -196,16 +196,17 @@ class MarkConversion {
   }
 
  private:
-  static void Touch(std::string_view line) {
+  // Reads every byte of `line` and of the pad behind it, where a too short pad shows.
+  void Touch(std::string_view line) {
     unsigned char sum = 0;
     for (std::size_t i = 0; i < line.size() + kLinePad; ++i)
       sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(line.data()[i]));
-    static volatile unsigned char sink;
-    sink = sum;
+    touched_ = sum;
   }
 
   const Reading& r_;
   std::string_view asked_;
+  volatile unsigned char touched_ = 0;  // kept, so that the reads are made
 };
 
 }  // namespace
