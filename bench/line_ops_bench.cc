@@ -18,6 +18,7 @@
 #include "common/run/list_rewrite.h"
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
+#include "counterfield/list_entry_inline.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
 #include "tiktop/ranking.h"
@@ -229,7 +230,10 @@ void BM_BulletinReading(benchmark::State& state) {
     TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
     std::size_t line = 0;
     auto offer = [&](std::string_view text) {
-      if (const auto reading = ReadListEntry(text, "<>")) top.Offer(*reading, 0, line);
+      if (IsFileEntry(text))
+        if (const auto reading = ReadListEntryInline(text, "<>");
+            reading && top.MayTake(reading->count))
+          top.Offer(*reading, 0, line);
       ++line;
     };
     if (state.range(0) == 1) {

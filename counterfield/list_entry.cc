@@ -1,13 +1,13 @@
 #include "counterfield/list_entry.h"
 
-#include "common/text/byte_scan.h"
 #include "counterfield/counter_field.h"
+#include "counterfield/list_entry_inline.h"
 
 namespace tik {
 
 std::size_t EntryNameLength(std::string_view line) {
   // Every entry of every list a bulletin ranks passes here.
-  return FindFirstAtMost32(line, 0);
+  return entry_scan::FindBy32<true>(line, 0);
 }
 
 bool BelongsToFile(std::string_view filename, std::string_view line, char opening) {
@@ -64,26 +64,7 @@ std::string EntryReading::Description() const {
 }
 
 std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view delimiters) {
-  if (!IsFileEntry(line)) return std::nullopt;
-  EntryReading entry;
-  entry.name = line.substr(0, EntryNameLength(line));
-  const std::size_t name_end = entry.name.size();
-
-  if (const StartFormReading start = FindStartForm(line, name_end, delimiters); start.found) {
-    entry.count = start.count;
-    entry.before_field = line.substr(name_end, start.opening - name_end);
-    entry.after_field = line.substr(start.opening + kFieldSize);
-    return entry;
-  }
-
-  std::string_view text = line;
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  const EndFormReading end = FindEndForm(text);
-  if (!end.found || end.at < name_end) return std::nullopt;
-  entry.count = end.count;
-  entry.before_field = text.substr(name_end, end.at - name_end);
-  entry.after_field = text.substr(end.at + kFieldSize);
-  return entry;
+  return ReadListEntryInline(line, delimiters);
 }
 
 }  // namespace tik

@@ -117,6 +117,25 @@ TEST(ReadListEntryTest, ReadsTheCountInEitherFormAndStyle) {
       {"", "<>", false, "", 0, ""},
       // A heading that got a field from the converter counts like an entry.
       {"***          <  0>New files ***", "<>", true, "***", 0, "New files ***"},
+      // The field away from its usual place behind the name: found by the search of the line,
+      // at its end too, and past an opening delimiter in a long name.
+      {"FOO.ZIP  Text <  3>more", "<>", true, "FOO.ZIP", 3, "Text more"},
+      {"FOO.ZIP  one two three four five six <  7>", "<>", true, "FOO.ZIP", 7,
+       "one two three four five six"},
+      {"FOO(1).ZIP  x (  3)", "()", true, "FOO(1).ZIP", 3, "x"},
+      {"VERYLONGFILENAME.ZIP <  8>x", "<>", true, "VERYLONGFILENAME.ZIP", 8, "x"},
+      // Only the first opening delimiter behind the name is looked at: when it opens no field,
+      // a later one does not count, and the end form is read.
+      {"FOO.ZIP  a<b text <  3> :  4", "<>", true, "FOO.ZIP", 4, "a<b text <  3>"},
+      {"FOO.ZIP  Text : 12 :  5", "::", true, "FOO.ZIP", 5, "Text : 12"},
+      // A field cut by the line's end is none.
+      {"FOO.ZIP  Text <  5", "<>", false, "", 0, ""},
+      // The end form followed by text, and lines shorter than a look of sixteen bytes.
+      {"FOO.ZIP  Text :  5 x", "<>", true, "FOO.ZIP", 5, "Text x"},
+      {"A <  5>", "<>", true, "A", 5, ""},
+      {"A.ZIP :  5", "<>", true, "A.ZIP", 5, ""},
+      // A colon in the name alone is no end form.
+      {"A:B.ZIP  text", "<>", false, "", 0, ""},
   };
   for (const EntryCase& c : kCases) {
     SCOPED_TRACE(c.line);

@@ -36,6 +36,14 @@ class TopEntries {
   // heading (`IsHeadingName`); `reading`'s views need to live only for the call.
   void Offer(const EntryReading& reading, std::size_t area, std::size_t line);
 
+  // Whether an entry counted `count` could be kept at all, as `Offer` decides it first: false
+  // without a download, and once the entries kept are as many as wanted, for fewer downloads
+  // than the last of them. Asked before every offer of a big board's entries, most of which
+  // end here.
+  bool MayTake(Int16 count) const {
+    return count >= 1 && size_ != 0 && (heap_.size() < size_ || count >= heap_.front().count);
+  }
+
   // The entries kept, best first.
   std::vector<RankedEntry> Ranked() const;
 

@@ -12,6 +12,7 @@
 #include "common/run/program.h"
 #include "common/text/text.h"
 #include "counterfield/area_line.h"
+#include "counterfield/list_entry_inline.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/bulletin_html.h"
@@ -57,6 +58,9 @@ class CountsRead {
                                start_.baseline);
   }
 
+  // Whether `Take` records the entries in a history (and may rank them by another count).
+  bool Records() const { return history_ != nullptr; }
+
   // What the rows' counts are, for the heading.
   CountsOf Counts() const {
     CountsOf counts;
@@ -78,9 +82,10 @@ class CountsRead {
   PeriodStart start_;
 };
 
-// The host directory of a list, which keys its entries in the history.
-std::string HostDirectoryOf(const std::string& list_name, DosFiles& files) {
-  const std::string path = files.Look(list_name).host_path;
+// The host directory of a list, which keys its entries in the history: from what stands under
+// its name, `list`.
+std::string HostDirectoryOf(const std::string& list_name, const DiskEntry& list) {
+  const std::string& path = list.host_path;
   const std::size_t cut = path.find_last_of("\\/");
   if (cut == std::string::npos) return list_name;
   return path.substr(0, cut == 0 ? 1 : cut);  // a list in "/" keys its entries by "/"
@@ -96,11 +101,46 @@ std::vector<Area> ReadAreas(FileHandle area_file, DosFiles& files, Diagnostics& 
   return areas.Finish();
 }
 
-// Offers every entry of the area's list; false when the area has no list to read.
-bool ReadList(const Area& area, std::size_t place, const Settings& settings, DosFiles& files,
-              Console& console, Diagnostics& diagnostics, WaitNotices& notices, TopEntries& top,
-              std::set<std::string>& lists_read, CountsRead& counts,
-              std::set<std::string>& directories_read) {
+// What stands under the names of the files a run reads, each looked up once for all the checks
+// of the run and for the reading of the lists.
+class InputsLooked {
+ public:
+  InputsLooked(const Settings& settings, const std::vector<Area>& areas, DosFiles& files)
+      : settings_(settings),
+        areas_(areas),
+        files_(files),
+        lists_(areas.size()),
+        backups_(areas.size()) {}
+
+  const DiskEntry& AreaFile() { return Look(settings_.area_file, area_file_); }
+  // The area's FILES.BBS, and its FILES.BAK.
+  const DiskEntry& List(std::size_t area) {
+    return Look(areas_[area].path + "FILES.BBS", lists_[area]);
+  }
+  const DiskEntry& Backup(std::size_t area) {
+    return Look(areas_[area].path + "FILES.BAK", backups_[area]);
+  }
+
+ private:
+  const DiskEntry& Look(const std::string& name, std::optional<DiskEntry>& entry) {
+    if (!entry) entry = files_.Look(name);
+    return *entry;
+  }
+
+  const Settings& settings_;
+  const std::vector<Area>& areas_;
+  DosFiles& files_;
+  std::optional<DiskEntry> area_file_;
+  std::vector<std::optional<DiskEntry>> lists_;
+  std::vector<std::optional<DiskEntry>> backups_;
+};
+
+// Offers every entry of the area's list, the `place`th of AREAS.CTL; false when the area has no
+// list to read. The list is read in `buffers`.
+bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const Settings& settings,
+              DosFiles& files, Console& console, Diagnostics& diagnostics, WaitNotices& notices,
+              TopEntries& top, std::set<std::string>& lists_read, CountsRead& counts,
+              std::set<std::string>& directories_read, TextBuffers& buffers) {
   if (area.cut) {
     diagnostics.Line("area " + area.title + ": Path too long - " + area.path +
                      " bypassed (its Download line runs past " + std::to_string(kAreaLineMax) +
@@ -114,8 +154,8 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
     return false;
   }
   // Two areas on one directory (however AREAS.CTL spells it) would list every entry twice.
-  const std::string key = files.Look(list_name).key;
-  if (!lists_read.insert(key).second) {
+  const DiskEntry& listed = inputs.List(place);
+  if (!lists_read.insert(listed.key).second) {
     diagnostics.Line("area " + area.title + ": " + list_name + " was read for an earlier area");
     return false;
   }
@@ -135,13 +175,25 @@ bool ReadList(const Area& area, std::size_t place, const Settings& settings, Dos
   }
   console.WriteLine(Join("       Reading ", list_name));
   OwnedFile owned_list(files, list.value);
-  TextReader reader(files, list.value, kListRead);
-  const std::string directory = HostDirectoryOf(list_name, files);
+  TextReader reader(files, list.value, kListRead, buffers);
+  const std::string directory = HostDirectoryOf(list_name, listed);
+  const std::string_view delimiters = settings.delimiters;
   std::size_t line = 0;
-  reader.ForEachLine([&](std::string_view text, std::string_view) {
-    if (auto reading = ReadListEntry(text, settings.delimiters)) {
-      reading->count = counts.Take(*reading, directory);
-      top.Offer(*reading, place, line);
+  // An entry the history records, or one counted as often as the last one kept, is taken here.
+  const auto take = [&](EntryReading& reading) {
+    reading.count = counts.Take(reading, directory);
+    if (top.MayTake(reading.count)) top.Offer(reading, place, line);
+  };
+  const bool recorded = counts.Records();
+  // Built into the reader's loop: a call for every line would cost more than most lines do.
+  reader.ForEachLine([&](std::string_view text, std::string_view) __attribute__((always_inline)) {
+    // Continued descriptions and rules cost only this look at their first byte, and most
+    // entries of a big board, counted fewer times than the last one kept, no more than their
+    // reading.
+    if (IsFileEntry(text)) {
+      if (auto reading = ReadListEntryInline(text, delimiters);
+          reading && (recorded || top.MayTake(reading->count)))
+        take(*reading);
     }
     ++line;
   });
@@ -166,18 +218,19 @@ void BlankControlBytes(Bulletin& bulletin) {
 }
 
 // Stops the run with 5 (access denied), nothing written, when the file `output` (the bulletin,
-// the history) would take the place of a file the run reads: AREAS.CTL, the FILES.BBS or
-// FILES.BAK of an area it names, or the run's other output `other`. The same file is the same
-// host path once looked up, or the same device and inode (a second name).
-void RefuseOutputOverInput(const std::string& output, const std::string& what_output,
-                           const std::string& other, const std::string& what_other,
+// the history), which `written` stands under, would take the place of a file the run reads:
+// AREAS.CTL, the FILES.BBS or FILES.BAK of an area it names, or the run's other output `other`.
+// The same file is the same host path once looked up, or the same device and inode (a second
+// name).
+void RefuseOutputOverInput(const std::string& output, const DiskEntry& written,
+                           const std::string& what_output, const std::string& other,
+                           const DiskEntry* other_entry, const std::string& what_other,
                            const Settings& settings, const std::vector<Area>& areas,
-                           DosFiles& files) {
-  const DiskEntry written = files.Look(output);
+                           InputsLooked& inputs) {
   // A file that leads nowhere fails when it is written, with its own error.
   if (written.error != kOk) return;
-  auto refuse_if_same = [&](const std::string& name, const std::string& what) {
-    const DiskEntry input = files.Look(name);
+  auto refuse_if_same = [&](const std::string& name, const DiskEntry& input,
+                            const std::string& what) {
     if (input.error != kOk) return;
     const bool same_file = written.kind != DiskEntry::kNone && input.kind != DiskEntry::kNone &&
                            written.inode != 0 && written.device == input.device &&
@@ -187,11 +240,13 @@ void RefuseOutputOverInput(const std::string& output, const std::string& what_ou
     failure.reason = "it is " + what + " " + name + ", which this run reads; nothing written";
     throw IoErrorStop{kAccessDenied, kBulletinOverInput, std::move(failure)};
   };
-  refuse_if_same(settings.area_file, "the area file");
-  if (!other.empty()) refuse_if_same(other, what_other);
-  for (const Area& area : areas) {
-    refuse_if_same(area.path + "FILES.BBS", "the list of area " + area.title + ",");
-    refuse_if_same(area.path + "FILES.BAK", "the backup list of area " + area.title + ",");
+  refuse_if_same(settings.area_file, inputs.AreaFile(), "the area file");
+  if (other_entry != nullptr) refuse_if_same(other, *other_entry, what_other);
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    const Area& area = areas[i];
+    refuse_if_same(area.path + "FILES.BBS", inputs.List(i), "the list of area " + area.title + ",");
+    refuse_if_same(area.path + "FILES.BAK", inputs.Backup(i),
+                   "the backup list of area " + area.title + ",");
   }
 }
 
@@ -201,10 +256,19 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   const Settings& settings = started.settings;
   const std::vector<Area> areas = ReadAreas(started.input, files, diagnostics);
   // Before any list is read: a mistaken command line costs nothing but this run.
-  RefuseOutputOverInput(settings.bulletin, "bulletin", settings.history, "the history of counts",
-                        settings, areas, files);
-  if (!settings.history.empty())
-    RefuseOutputOverInput(settings.history, "history", "", "", settings, areas, files);
+  InputsLooked inputs(settings, areas, files);
+  const DiskEntry bulletin_entry = files.Look(settings.bulletin);
+  std::optional<DiskEntry> history_entry;
+  if (!settings.history.empty() && bulletin_entry.error == kOk)
+    history_entry = files.Look(settings.history);
+  RefuseOutputOverInput(settings.bulletin, bulletin_entry, "bulletin", settings.history,
+                        history_entry ? &*history_entry : nullptr, "the history of counts",
+                        settings, areas, inputs);
+  if (!settings.history.empty()) {
+    if (!history_entry) history_entry = files.Look(settings.history);
+    RefuseOutputOverInput(settings.history, *history_entry, "history", "", nullptr, "", settings,
+                          areas, inputs);
+  }
   std::optional<History> history;
   if (!settings.history.empty()) history = LoadHistory(settings.history, files, diagnostics);
   CountsRead counts(settings, history ? &*history : nullptr);
@@ -214,11 +278,14 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   std::vector<std::string> titles;
   std::set<std::string> lists_read;
   std::size_t read = 0;
+  // One read buffer lent to the reading of every list: made for each, it would be made, cleared
+  // and given back once an area.
+  TextBuffers buffers;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     CheckBreak();
     titles.push_back(areas[i].title);
-    if (ReadList(areas[i], i, settings, files, console, diagnostics, notices, top, lists_read,
-                 counts, directories_read))
+    if (ReadList(areas[i], inputs, i, settings, files, console, diagnostics, notices, top,
+                 lists_read, counts, directories_read, buffers))
       ++read;
   }
   const std::vector<RankedEntry> ranked = top.Ranked();
