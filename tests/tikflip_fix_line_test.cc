@@ -171,11 +171,12 @@ std::string Visible(std::string_view line) {
 // The fast conversion keeps its own copy of the rules, looked through sixteen bytes at a time:
 // every three places over blanks, digits, a colon, a tab, delimiters and a letter, standing as
 // an end-form field or between the style's delimiters, after every kind of line start and before
-// several endings, must come out as the plain rules make it. The bytes behind the line (which
-// the conversion may look through) and beyond the room it writes in hold field-like junk.
+// several endings, must come out as the plain rules make it. The bytes behind the line, which
+// the conversion may look through, hold field-like junk; its room is filled with "#" first.
 TEST(TikflipFixLineTest, ListConversionFollowsThePlainRules) {
   constexpr std::string_view kPlaces = " 0123456789x:\t<>";
-  const std::string junk = "<  7>:  9 \t(  1){  2}::  3:";
+  std::string junk;
+  while (junk.size() < kLinePad) junk += "<  7>:  9 \t(  1){  2}::  3:";
   for (const std::string_view pair : kStyles) {
     const std::string open(1, pair[0]);
     const std::string close(1, pair[1]);
