@@ -434,13 +434,14 @@ DosStatus FakeDosFiles::Link(const std::string& from, const std::string& to) {
 DiskEntry FakeDosFiles::Look(const std::string& name) {
   const std::string normal = Normal(name);
   DiskEntry entry;
-  entry.key = normal;
-  entry.host_path = normal;
+  // As on the host: a name that reaches no directory has no key and leads nowhere.
   if (!DirectoryExists(DirectoryOf(normal))) {
     entry.error = kPathNotFound;
     entry.reason = "no such directory";
     return entry;
   }
+  entry.key = normal;
+  entry.host_path = normal;
   auto found = files_.find(normal);
   if (found != files_.end()) {
     entry.kind = DiskEntry::kFile;

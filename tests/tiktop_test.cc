@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,38 @@ TEST(TiktopRunTest, WritesTheBulletinAndLeavesTheListsAsTheyWere) {
   EXPECT_EQ(run.diagnostics.front(),
             "area C:\\MAX\\FILE\\GONE\\: no list "
             "C:\\MAX\\FILE\\GONE\\FILES.BBS; passed over");
+}
+
+// Areas whose directories cannot be found are each passed over for having no list, not for
+// sharing a list; a directory made while earlier areas are read is read in its turn.
+TEST(TiktopRunTest, MissingDirectoriesArePassedOverEachAndALateOneIsRead) {
+  FakeDosFiles files;
+  MakeBoard(files);
+  files.AddFile("C:\\MAX\\AREAS.CTL",
+                "Area 1\r\n        Download        C:\\MAX\\FILE\\UTIL\\\r\nEnd Area\r\n"
+                "Area 2\r\n        Download        C:\\MAX\\NO1\\\r\nEnd Area\r\n"
+                "Area 3\r\n        Download        C:\\MAX\\NO2\\\r\nEnd Area\r\n"
+                "Area 4\r\n        Download        C:\\MAX\\LATE\\\r\nEnd Area\r\n");
+  CapturedConsole console;
+  CapturedDiagnostics diagnostics;
+  bool made = false;
+  files.set_before_operation([&] {
+    if (made || console.text().find("Reading C:\\MAX\\FILE\\UTIL") == std::string::npos) return;
+    made = true;
+    files.AddDirectory("C:\\MAX\\LATE");
+    files.AddFile("C:\\MAX\\LATE\\FILES.BBS", "LATE.ZIP     < 99>Arrived during the run\r\n");
+  });
+  ASSERT_EQ(RunTiktop({"C:\\MAX", "C:\\MAX\\TOPDL.BBS", "/N3"}, files, console, diagnostics), 0)
+      << console.text();
+  EXPECT_NE(console.text().find("       Reading C:\\MAX\\LATE\\FILES.BBS\r\n"), std::string::npos)
+      << console.text();
+  EXPECT_NE(files.Content("C:\\MAX\\TOPDL.BBS").value_or("").find("LATE.ZIP"), std::string::npos);
+  const std::vector<std::string> told = diagnostics.lines();
+  for (const char* area : {"NO1", "NO2"}) {
+    const std::string line = std::string("area C:\\MAX\\") + area + "\\: no list C:\\MAX\\" + area +
+                             "\\FILES.BBS; passed over";
+    EXPECT_NE(std::find(told.begin(), told.end(), line), told.end()) << line;
+  }
 }
 
 struct ErrorCase {

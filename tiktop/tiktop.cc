@@ -120,6 +120,13 @@ class InputsLooked {
   const DiskEntry& Backup(std::size_t area) {
     return Look(areas_[area].path + "FILES.BAK", backups_[area]);
   }
+  // The area's FILES.BBS when its turn comes to be read: a directory that could not be found at
+  // the start of the run is looked for again, as it may have been made while the areas before
+  // it were read.
+  const DiskEntry& ListToRead(std::size_t area) {
+    if (lists_[area] && lists_[area]->error != kOk) lists_[area].reset();
+    return List(area);
+  }
 
  private:
   const DiskEntry& Look(const std::string& name, std::optional<DiskEntry>& entry) {
@@ -153,9 +160,10 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
                      std::to_string(kNameMax) + " characters; passed over");
     return false;
   }
-  // Two areas on one directory (however AREAS.CTL spells it) would list every entry twice.
-  const DiskEntry& listed = inputs.List(place);
-  if (!lists_read.insert(listed.key).second) {
+  // Two areas on one directory (however AREAS.CTL spells it) would list every entry twice. A
+  // directory that cannot be found has no key: its lock or open below says why it is passed over.
+  const DiskEntry& listed = inputs.ListToRead(place);
+  if (!listed.key.empty() && !lists_read.insert(listed.key).second) {
     diagnostics.Line("area " + area.title + ": " + list_name + " was read for an earlier area");
     return false;
   }
