@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,44 @@ void Mark(const Reading& r, std::string& line) {
   if (StopsBlock(r, line)) line.insert(0, "#");
 }
 
+// `Mark` as a conversion of the lines the read buffer holds whole (`TextReader::CopyLinesTo`),
+// the way tikflip's conversion goes: it touches the pad behind each line and fills the whole
+// room it is given, so that a pad or a room too small, or bytes beyond the line's new end
+// written out, show.
+class MarkConversion {
+ public:
+  explicit MarkConversion(const Reading& r) : r_(r) {}
+
+  bool Changes(std::string_view line) {
+    Touch(line);
+    asked_ = line;
+    return StopsBlock(r_, line);
+  }
+
+  char* Write(std::string_view line, char* out) {
+    Touch(line);
+    Require(line.data() == asked_.data() && line.size() == asked_.size() && StopsBlock(r_, line),
+            "a line is written in its new form only when it was just asked about and changes");
+    std::memset(out, '\xAA', line.size() + kConvertRoom);
+    out[0] = '#';
+    std::memcpy(out + 1, line.data(), line.size());
+    return out + 1 + line.size();
+  }
+
+ private:
+  // Reads every byte of `line` and of the pad behind it, where a too short pad shows.
+  void Touch(std::string_view line) {
+    unsigned char sum = 0;
+    for (std::size_t i = 0; i < line.size() + kLinePad; ++i)
+      sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(line.data()[i]));
+    touched_ = sum;
+  }
+
+  const Reading& r_;
+  std::string_view asked_;
+  volatile unsigned char touched_ = 0;  // kept, so that the reads are made
+};
+
 }  // namespace
 }  // namespace tik::fuzzing
 
@@ -261,14 +300,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   job.backup_name = "FILES.BAK";
   job.keep_backup = true;
   job.fix = [&](std::string& line) { Mark(r, line); };
-  // Half the inputs (by a bit of the stop character) build each changed line in the new list's
-  // buffer, as tikflip does.
+  // Half the inputs (by a bit of the stop character) have each changed line built apart; of
+  // those, half have the lines the read buffer holds whole converted in one call, as tikflip
+  // does.
+  MarkConversion conversion(r);
   if ((static_cast<unsigned char>(r.stop_char) & 0x40) != 0) {
     job.fix_into = [&](std::string_view line, std::string& out) {
       if (!StopsBlock(r, line)) return false;
       out.append("#").append(line);
       return true;
     };
+    if (may_change_known) {
+      job.copy_lines = [&](TextReader& reader, TextWriter& writer) {
+        reader.CopyLinesTo(writer, conversion);
+      };
+    }
   } else if (may_change_known) {
     job.may_change = [&](std::string_view line) { return StopsBlock(r, line); };
     job.may_change_first = r.look_at_all ? FirstBytes::All() : StopBytes(r);

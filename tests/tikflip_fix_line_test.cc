@@ -2,11 +2,17 @@
 // run with column 0 finds and raises it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/dos/text_file.h"
 #include "common/text/toolkit.h"
+#include "counterfield/counter_field.h"
 #include "counterfield/increment.h"
+#include "counterfield/list_entry.h"
 #include "tikflip/fix_line.h"
 
 namespace tik::tikflip {
@@ -129,6 +135,112 @@ TEST(TikflipFixLineTest, TiklogRaisesTheConvertedField) {
       const long count = std::stol(row.expected.substr(open + 1, 3));
       raised.replace(open + 1, 3, NumberToText(std::min(count + 1, 999L), 3));
       EXPECT_EQ(line, raised);
+    }
+  }
+}
+
+// What a list line becomes by the plain rules, one step after another: nothing for a line that
+// stays (no file entry, or one the counter finds a start-form field in); else the end-form field
+// read and taken out with the blanks in front of it, a tab ending the name made a blank, and the
+// count put in the start form after the name.
+std::optional<std::string> PlainConversion(std::string line, std::string_view pair) {
+  constexpr std::size_t kColumn = 13;
+  if (!IsFileEntry(line) || HoldsStartForm(line, pair)) return std::nullopt;
+  const long count = READENDFORM(line).count;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  BlankTabAfterName(line);
+  const std::string field = pair[0] + NumberToText(count, 3) + pair[1];
+  const std::size_t blank = line.find(' ');
+  if (blank == std::string::npos) {
+    line.resize(std::max(line.size() + 1, kColumn), ' ');
+    return line + field;
+  }
+  if (blank >= kColumn) return line.insert(blank + 1, field);
+  std::size_t at = blank + 1;
+  while (at < kColumn && at < line.size() && line[at] == ' ') ++at;
+  const bool drop_blank = at < line.size() && line[at] == ' ';
+  return line.replace(at, drop_blank ? 1 : 0, std::string(kColumn - at, ' ') + field);
+}
+
+std::string Visible(std::string_view line) {
+  std::string shown;
+  for (char c : line) shown += c == '\t' ? std::string("\\t") : std::string(1, c);
+  return "\"" + shown + "\"";
+}
+
+// The fast conversion keeps its own copy of the rules, looked through sixteen bytes at a time:
+// every three places over blanks, digits, a colon, a tab, delimiters and a letter, standing as
+// an end-form field or between the style's delimiters, after every kind of line start and before
+// several endings, must come out as the plain rules make it. The bytes behind the line, which
+// the conversion may look through, hold field-like junk; its room is filled with "#" first.
+TEST(TikflipFixLineTest, ListConversionFollowsThePlainRules) {
+  constexpr std::string_view kPlaces = " 0123456789x:\t<>";
+  std::string junk;
+  while (junk.size() < kLinePad) junk += "<  7>:  9 \t(  1){  2}::  3:";
+  for (const std::string_view pair : kStyles) {
+    const std::string open(1, pair[0]);
+    const std::string close(1, pair[1]);
+    const std::vector<std::string> starts = {
+        "FOO.ZIP  Some text ",                             // name, blank, description
+        "FOO.ZIP\tSome text ",                             // name, tab
+        "FOO.ZIP ",                                        // the name alone once the field goes
+        "FILENAME.ZIP ",                                   // a name of 12 characters
+        "VERYLONGNAME.ZIP Text ",                          // a first word past column 13
+        "FOO.ZIP Text",                                    // no blank in front of what follows
+        "FOO" + open + "1" + close + ".ZIP  Text ",        // the name holds the delimiters
+        "FOO" + open + "  5" + close + ".ZIP Text ",       // ... a whole field
+        "FOO.ZIP      " + open + " 12" + close + "Text ",  // already in the start form
+        "\tTAB.ZIP Text ",                                 // a tab in the first place
+        " continued description ",
+        "- a rule ",
+    };
+    const std::vector<std::pair<std::string, std::string>> fields = {{":", ""}, {open, close}};
+    const std::vector<std::string> endings = {"", "   ", " rev 2", " :  7",
+                                              " " + open + "  8" + close};
+    ListConversion conversion(pair);
+    long left = 0;
+    std::string padded;
+    std::string out;
+    for (const std::string& start : starts) {
+      for (const auto& [before, after] : fields) {
+        for (const char a : kPlaces) {
+          for (const char b : kPlaces) {
+            for (const char c : kPlaces) {
+              for (const std::string& ending : endings) {
+                std::string line = start + before + a + b + c + after + ending;
+                const std::optional<std::string> want = PlainConversion(line, pair);
+                if (!want && IsFileEntry(line)) ++left;
+                padded = line + junk.substr(0, kLinePad);
+                const std::string_view view(padded.data(), line.size());
+                const bool changes = conversion.Changes(view);
+                ASSERT_EQ(changes, want.has_value()) << Visible(line) << " with " << pair
+                                                     << " should " << (want ? "change" : "stay");
+                if (!changes) continue;
+                out.assign(line.size() + kConvertRoom + 16, '#');
+                const char* const end = conversion.Write(view, out.data());
+                ASSERT_EQ(std::string_view(out.data(), static_cast<std::size_t>(end - out.data())),
+                          *want)
+                    << Visible(line) << " with " << pair;
+              }
+            }
+          }
+        }
+      }
+    }
+    EXPECT_EQ(conversion.left(), left) << pair;
+  }
+}
+
+// FIXLINE is the conversion of one line: an entry already in the start form, or a line that is
+// no entry, stays byte for byte.
+TEST(TikflipFixLineTest, LeavesStartFormsAndOtherLinesAlone) {
+  for (const char* pair : kStyles) {
+    const std::string converted = InStyle("FOO.ZIP      < 12>Text :  5", pair);
+    for (const std::string& line :
+         {converted, std::string(" continued :  5"), std::string("- a rule"), std::string()}) {
+      std::string kept = line;
+      EXPECT_FALSE(FIXLINE(kept, pair)) << Visible(line) << " with " << pair;
+      EXPECT_EQ(kept, line);
     }
   }
 }

@@ -186,10 +186,9 @@ bool ListConversion::Changes(std::string_view line) {
     std::memcpy(to, text.data(), head);
   if (tab) to[gap] = ' ';
   to += head;
-  if (fill <= 16)
-    Copy16(to, kBlanks);
-  else
-    std::memset(to, ' ', fill);
+  // The fill is at most 13 blanks: it stops at the field's column.
+  static_assert(kFieldColumn <= sizeof kBlanks);
+  Copy16(to, kBlanks);
   to += fill;
   // The opening delimiter, the count in three places, the closing delimiter.
   to[0] = open_;
@@ -262,22 +261,10 @@ bool ListConversion::AppendTo(std::string_view line, std::string& out) {
   return true;
 }
 
-bool AppendFixedLine(std::string_view line, std::string_view delimiters, std::string& out) {
-  ListConversion conversion(delimiters);
-  std::string padded;
-  const std::string_view view = Padded(line, padded);
-  if (conversion.HoldsStartForm(view)) return false;
-  const std::size_t start = out.size();
-  out.resize(start + line.size() + kConvertRoom);
-  char* const end = conversion.Write(view, out.data() + start);
-  out.resize(static_cast<std::size_t>(end - out.data()));
-  return true;
-}
-
 bool FIXLINE(std::string& line, std::string_view delimiters) {
+  ListConversion conversion(delimiters);
   std::string fixed;
-  fixed.reserve(line.size() + 16);
-  if (!AppendFixedLine(line, delimiters, fixed)) return false;
+  if (!conversion.AppendTo(line, fixed)) return false;
   line = std::move(fixed);
   return true;
 }

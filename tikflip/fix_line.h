@@ -18,13 +18,9 @@ namespace tik::tikflip {
 // name; an entry without one gets the count 0. A name of up to 12 characters is followed by
 // blanks up to column 13 and the field at 14; a longer first word by one blank and the field.
 // A name ended by a tab gets a blank in its place first. An entry that already holds a start-form
-// field in `delimiters` (`HoldsStartForm`) is left as it is, byte for byte, and false returned.
+// field in `delimiters` (`HoldsStartForm`) is left as it is, byte for byte, and false returned;
+// so is a line that is no file entry. The conversion of a list (`ListConversion`), one line.
 bool FIXLINE(std::string& line, std::string_view delimiters);
-
-// `FIXLINE` for a line read from a list: appends the converted file entry `line` to `out` and
-// returns true; returns false, appending nothing, for an entry that `FIXLINE` leaves as it is.
-// `line` must not lie in `out`.
-bool AppendFixedLine(std::string_view line, std::string_view delimiters, std::string& out);
 
 // The conversion of every line of one list: file entries as `FIXLINE` converts them, every other
 // line (empty, or beginning with a blank or "-") as it stands. Counts the entries it leaves as
@@ -34,18 +30,24 @@ class ListConversion {
   // `delimiters`: the start form's pair, two characters.
   explicit ListConversion(std::string_view delimiters);
 
-  // Copies the lines from `reader` to the end of its text to `writer`, converted.
+  // Copies the lines from `reader` to `writer`, converted, as `TextReader::CopyLinesTo` does:
+  // it stops in front of the first line the read buffer does not hold whole with an LF after it
+  // (and at the end of the text), which the caller takes on its own (`AppendTo`).
   void CopyLines(TextReader& reader, TextWriter& writer);
 
   // Appends the converted `line` to `out` and returns true; returns false, appending nothing,
-  // for a line that stays as it is. `line` must not lie in `out`.
+  // for a line that stays as it is. `line` must not lie in `out`; it needs nothing behind it.
+  // Counts an entry left as it is, as `Changes` does.
   bool AppendTo(std::string_view line, std::string& out);
 
   // How many entries holding a start-form field were left as they were so far.
   long left() const { return left_; }
 
-  // The reader's side of `CopyLines` (`TextReader::CopyLinesTo`): whether `line` changes, and
-  // its new form put at `out`.
+  // The reader's side of `CopyLines` (`TextReader::CopyLinesTo`), for a `line` with `kLinePad`
+  // readable bytes behind it. `Changes`: whether `line` changes; an entry it says no to because
+  // it holds a start-form field is counted in `left`, so it is asked once per line of the list.
+  // `Write`: the new form of the `line` that `Changes` was last asked about and said yes to, put
+  // at `out` (room for the line's size and `kConvertRoom` more); returns the end of what it put.
   bool Changes(std::string_view line);
   char* Write(std::string_view line, char* out);
 

@@ -233,7 +233,7 @@ void TextWriter::Put(std::string_view bytes) {
   }
 }
 
-void TextWriter::WriteWholeBlocks() {
+void TextWriter::WriteBlock() {
   static_assert(kBlock == kBufferSize);
   // Less than a block was queued before the last line went in, which is at most a block.
   CheckIo(files_.Write(file_, data_, kBufferSize), write_site_);

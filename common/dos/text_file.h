@@ -38,7 +38,8 @@ class TextBuffers {
   TextBuffers& operator=(const TextBuffers&) = delete;
 
   // The read buffer, made on first use, with `kLinePad` bytes after its end; cleared only when
-  // made, as only what was read is ever looked at.
+  // made. A conversion looks through whole pieces of the bytes behind a line, which may be left
+  // from an earlier read or lie in the pad: it never takes them.
   char* read_area();
   // The write buffer, made on first use, with room for two blocks and a line's new form.
   char* write_area();
@@ -198,18 +199,18 @@ class TextWriter {
     WriteBytes(std::string_view(from, size));
   }
 
-  // Where `size` more bytes, at most a block, can be put at the end of the queue; they are queued
-  // by `Queued` with the end of what was put there. Nothing else is written to the writer between
-  // the two.
-  char* Room([[maybe_unused]] std::size_t size) { return data_ + size_; }
+  // Where up to a block and `kConvertRoom` more bytes can be put at the end of the queue; they
+  // are queued by `Queued` with the end of what was put there. Nothing else is written to the
+  // writer between the two.
+  char* Room() { return data_ + size_; }
   void Queued(char* end) {
     size_ = static_cast<std::size_t>(end - data_);
-    if (size_ >= kBlock) WriteWholeBlocks();
+    if (size_ >= kBlock) WriteBlock();
   }
 
-  // Queues a line put together in place: `compose` appends the line's bytes to the queue it is
-  // handed and returns true, or returns false having appended nothing; `end` follows a line
-  // appended. Returns what `compose` returned.
+  // Queues a line put together apart: `compose` appends the line's bytes to the string it is
+  // handed (kept by the writer, empty then) and returns true, or returns false having appended
+  // nothing; the line, then `end`, is copied into the queue. Returns what `compose` returned.
   template <typename Compose>
   bool ComposeLine(Compose&& compose, std::string_view end) {
     composed_.clear();
@@ -226,8 +227,8 @@ class TextWriter {
 
  private:
   void Put(std::string_view bytes);
-  // Writes the whole block at the front of the queue, keeping the rest queued.
-  void WriteWholeBlocks();
+  // Writes the block at the front of the queue, keeping the rest queued.
+  void WriteBlock();
 
   TextBuffers own_;  // used when no buffers are lent
   DosFiles& files_;
@@ -315,7 +316,7 @@ void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
           fixed.resize(static_cast<std::size_t>(fixed_end - fixed.data()));
           writer.WriteLine(fixed, cr ? kCrLf : kLf);
         } else {
-          char* out = conversion.Write(line, writer.Room(line.size() + kConvertRoom));
+          char* out = conversion.Write(line, writer.Room());
           // The line end, CR LF after a CR: two bytes put, one or both kept.
           out[0] = cr ? '\r' : '\n';
           out[1] = '\n';

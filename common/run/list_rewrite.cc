@@ -139,7 +139,8 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
       }
     }
     if (job.fix_into && !hold_back_possible) {
-      // Each line goes from the read buffer, its new form straight into the new list's buffer.
+      // Each line goes from the read buffer; its new form, put together apart, is copied into
+      // the new list's buffer.
       reader.ForEachLine([&](std::string_view read, std::string_view end) {
         if (!writer.ComposeLine([&](std::string& out) { return job.fix_into(read, out); }, end))
           writer.WriteLine(read, end);

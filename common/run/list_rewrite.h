@@ -72,8 +72,8 @@ struct ListRewrite {
   std::function<void(std::string&)> fix;
   // Optional, in place of `fix` and `may_change`: appends the new form of `line` (a view into
   // the read buffer) to `out`, the new list's pending bytes, and returns true, or returns false,
-  // having appended nothing, to have `line` written as it stands. A list whose every entry
-  // changes is then built from the old one's bytes without a copy of each line.
+  // having appended nothing, to have `line` written as it stands. The new form is put together
+  // apart and then copied into the new list's buffer; `copy_lines` spares most lines that copy.
   std::function<bool(std::string_view line, std::string& out)> fix_into;
   // Optional, with `fix_into`: copies the lines the reader's buffer holds whole from its place
   // on to the writer, each as `fix_into` would write it, in one call for many lines (no call
