@@ -224,7 +224,7 @@ char* ListConversion::Write(std::string_view line, char* out) {
     return Compose(std::string_view(data, length), name_end_, kNoCount, out);
   // The places as the toolkit reads a number: blanks first, then digits, and nothing after
   // (else 0); written back right-justified, without leading zeros.
-  char places[3] = {' ', ' ', '0'};
+  char places[3] = {kNoCount[0], kNoCount[1], kNoCount[2]};
   char hundreds = data[colon + 1];
   char tens = data[colon + 2];
   if (hundreds == ' ' || tens != ' ') {

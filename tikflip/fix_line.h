@@ -51,11 +51,10 @@ class ListConversion {
   bool Changes(std::string_view line);
   char* Write(std::string_view line, char* out);
 
+ private:
   // Whether the entry `line`, with `kLinePad` readable bytes behind it, holds a start-form field
   // as the counter finds it at column 0; notes its first blank or tab for `Write`.
   bool HoldsStartForm(std::string_view line);
-
- private:
   char* Compose(std::string_view text, std::size_t name_end, const char* places, char* out) const;
 
   char open_;

@@ -50,10 +50,9 @@ bool IsHeadingName(std::string_view name) {
 void TopEntries::Offer(const EntryReading& reading, std::size_t area, std::size_t line) {
   // A file never downloaded is not among the most downloaded, and a line drawn in CP437 boxes
   // is a heading that happens to start in column 1.
-  if (size_ == 0 || reading.count < 1) return;
   // Most entries of a big board rank below the last one kept: they cost one comparison.
+  if (!MayTake(reading.count)) return;
   const bool full = heap_.size() == size_;
-  if (full && reading.count < heap_.front().count) return;
   if (IsHeadingName(reading.name)) return;
   if (full && !Beats(reading.count, reading.name, area, line)) return;
   RankedEntry entry{std::string(reading.name), reading.count, reading.Description(), area, line};

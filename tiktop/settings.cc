@@ -49,6 +49,13 @@ constexpr const char* kOptions[] = {
 // The options of this version that tiktop reads itself.
 constexpr const char* kOwnOptions[] = {"--html", "--history="};
 
+// The number of an option's one or two digits (/N7, /W31); 0 for any other value.
+int OneOrTwoDigits(std::string_view value) {
+  const bool digits = !value.empty() && value.size() <= 2 &&
+                      value.find_first_not_of("0123456789") == std::string_view::npos;
+  return digits ? STR_TO_INT(value) : 0;
+}
+
 // Tells what is wrong with `param`; the usage text follows.
 StartUpOutcome<Settings> BadParameter(const std::string& param, std::string_view why,
                                       Diagnostics& diagnostics) {
@@ -107,11 +114,10 @@ StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFile
         break;
       }
       case 'N': {
-        const bool digits = !value.empty() && value.size() <= 2 &&
-                            value.find_first_not_of("0123456789") == std::string_view::npos;
-        if (!digits || STR_TO_INT(value) < 1)
+        const int entries = OneOrTwoDigits(value);
+        if (entries < 1)
           return BadParameter(param, "the number of entries is /N1 to /N99", diagnostics);
-        settings.entries = STR_TO_INT(value);
+        settings.entries = entries;
         break;
       }
       case 'A':
@@ -119,11 +125,10 @@ StartUpOutcome<Settings> StartUp(const std::vector<std::string>& params, DosFile
         settings.ansi = true;
         break;
       case 'W': {
-        const bool digits = !value.empty() && value.size() <= 2 &&
-                            value.find_first_not_of("0123456789") == std::string_view::npos;
-        if (!digits || STR_TO_INT(value) < 1 || STR_TO_INT(value) > 31)
+        const int days = OneOrTwoDigits(value);
+        if (days < 1 || days > 31)
           return BadParameter(param, "the period is /W1 to /W31 days", diagnostics);
-        settings.days = STR_TO_INT(value);
+        settings.days = days;
         break;
       }
       default:

@@ -267,16 +267,13 @@ void MakeBulletin(const Started<Settings>& started, DosFiles& files, Console& co
   InputsLooked inputs(settings, areas, files);
   const DiskEntry bulletin_entry = files.Look(settings.bulletin);
   std::optional<DiskEntry> history_entry;
-  if (!settings.history.empty() && bulletin_entry.error == kOk)
-    history_entry = files.Look(settings.history);
+  if (!settings.history.empty()) history_entry = files.Look(settings.history);
   RefuseOutputOverInput(settings.bulletin, bulletin_entry, "bulletin", settings.history,
                         history_entry ? &*history_entry : nullptr, "the history of counts",
                         settings, areas, inputs);
-  if (!settings.history.empty()) {
-    if (!history_entry) history_entry = files.Look(settings.history);
+  if (history_entry)
     RefuseOutputOverInput(settings.history, *history_entry, "history", "", nullptr, "", settings,
                           areas, inputs);
-  }
   std::optional<History> history;
   if (!settings.history.empty()) history = LoadHistory(settings.history, files, diagnostics);
   CountsRead counts(settings, history ? &*history : nullptr);
