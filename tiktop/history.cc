@@ -183,12 +183,17 @@ const History::Point* History::Before(const std::vector<Point>& series, Day day)
 
 Int16 History::Downloads(std::string_view directory, std::string_view name, Int16 count, Day today,
                          Day baseline) const {
+  const Entries* entries = EntriesOf(directory, false);
+  if (entries == nullptr) return Rises(nullptr, count, today, baseline);
+  const auto found = entries->find(UPPER(name));
+  return Rises(found == entries->end() ? nullptr : &found->second, count, today, baseline);
+}
+
+Int16 History::Rises(const Entry* entry, Int16 count, Day today, Day baseline) {
   int previous = 0;
   long rises = 0;
-  const Entries* entries = EntriesOf(directory, false);
-  const auto found = entries == nullptr ? Entries::const_iterator() : entries->find(UPPER(name));
-  if (entries != nullptr && found != entries->end()) {
-    for (const Point& point : found->second.points) {
+  if (entry != nullptr) {
+    for (const Point& point : entry->points) {
       if (point.day >= today) break;
       if (point.day > baseline) rises += std::max(0, point.count - previous);
       previous = point.count;
@@ -198,15 +203,17 @@ Int16 History::Downloads(std::string_view directory, std::string_view name, Int1
   return static_cast<Int16>(std::min(rises, 32767L));
 }
 
-void History::Record(std::string_view directory, std::string_view name, Int16 count, Day today) {
-  if (name.empty()) return;  // no entry of a list has none
+const History::Entry* History::RecordEntry(std::string_view directory, std::string_view name,
+                                           Int16 count, Day today) {
+  if (name.empty()) return nullptr;  // no entry of a list has none
   days_.insert(today);
   Entries& entries = *EntriesOf(directory, true);
-  auto found = entries.find(UPPER(name));
+  std::string upper = UPPER(name);
+  auto found = entries.find(upper);
   if (found == entries.end()) {
     // An entry never downloaded and never seen before costs no line.
-    if (count == 0) return;
-    found = entries.emplace(UPPER(name), Entry()).first;
+    if (count == 0) return nullptr;
+    found = entries.emplace(std::move(upper), Entry()).first;
   }
   Entry& entry = found->second;
   std::vector<Point>& points = entry.points;
@@ -219,6 +226,7 @@ void History::Record(std::string_view directory, std::string_view name, Int16 co
                                      [](const Point& point, Day d) { return point.day < d; });
     points.insert(at, Point{today, count, false});
   }
+  return &entry;
 }
 
 std::size_t History::entries() const {

@@ -66,7 +66,15 @@ class History {
                   Day baseline) const;
 
   // Records the entry's `count`, read `today` in the list of `directory`.
-  void Record(std::string_view directory, std::string_view name, Int16 count, Day today);
+  void Record(std::string_view directory, std::string_view name, Int16 count, Day today) {
+    RecordEntry(directory, name, count, today);
+  }
+
+  // `Record`, then `Downloads` of the same entry, with one look for it.
+  Int16 RecordAndCount(std::string_view directory, std::string_view name, Int16 count, Day today,
+                       Day baseline) {
+    return Rises(RecordEntry(directory, name, count, today), count, today, baseline);
+  }
 
   // Ends today's record: every entry of the directories in `directories_read` that was not
   // recorded today is marked as gone from its list; records older than `kHistoryDays` are folded
@@ -103,6 +111,11 @@ class History {
     }
   };
 
+  // `Record`: the entry recorded, or null when it has no record (no name, or never counted).
+  const Entry* RecordEntry(std::string_view directory, std::string_view name, Int16 count,
+                           Day today);
+  // `Downloads` of `entry` (null: one with no record).
+  static Int16 Rises(const Entry* entry, Int16 count, Day today, Day baseline);
   // The newest of `points` dated before `day`.
   static const Point* Before(const std::vector<Point>& points, Day day);
   // The entries of `directory`; made when `make`, else null when there are none.

@@ -52,10 +52,12 @@ class CountsRead {
   // The count `reading` ranks with, read in the list of the host directory `directory`.
   Int16 Take(const EntryReading& reading, const std::string& directory) {
     if (history_ == nullptr || IsHeadingName(reading.name)) return reading.count;
-    history_->Record(directory, reading.name, reading.count, settings_.today);
-    if (settings_.days == 0 || start_.first_run) return reading.count;
-    return history_->Downloads(directory, reading.name, reading.count, settings_.today,
-                               start_.baseline);
+    if (settings_.days == 0 || start_.first_run) {
+      history_->Record(directory, reading.name, reading.count, settings_.today);
+      return reading.count;
+    }
+    return history_->RecordAndCount(directory, reading.name, reading.count, settings_.today,
+                                    start_.baseline);
   }
 
   // Whether `Take` records the entries in a history (and may rank them by another count).
