@@ -6,6 +6,8 @@
 #include <ctime>
 #include <deque>
 #include <optional>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -218,6 +220,8 @@ class StateRun {
     if (!journal.ok()) return;
     const std::vector<JournalRecord> records = ParseJournal(journal.value);
     int counted = 0;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> known;
+    for (const CountedLine& line : state_.counted) known.insert(Key(line));
     for (std::size_t i = 0; i < records.size(); ++i) {
       const JournalRecord& record = records[i];
       if (i + 1 < records.size() || ListIsNew(record)) {
@@ -226,9 +230,7 @@ class StateRun {
         if (!record.pending) {
           for (std::uint64_t end : record.ends) {
             const CountedLine line{record.log, end};
-            if (std::find(state_.counted.begin(), state_.counted.end(), line) ==
-                state_.counted.end())
-              state_.counted.push_back(line);
+            if (known.insert(Key(line)).second) state_.counted.push_back(line);
           }
         }
       }
@@ -275,14 +277,28 @@ class StateRun {
 
   // ---- The pass -------------------------------------------------------------------------------
 
+  static std::tuple<std::uint64_t, std::uint64_t, std::uint64_t> Key(const CountedLine& line) {
+    return {line.log.device, line.log.inode, line.end};
+  }
+
+  // Whether a stopped run counted the log line `line`. Asked for every line of the log, and a
+  // stopped run may have counted a whole slice's downloads: a sorted copy of `counted` answers.
+  bool CountedBefore(const CountedLine& line) {
+    if (counted_keys_.size() != state_.counted.size()) {
+      counted_keys_.clear();
+      for (const CountedLine& counted : state_.counted) counted_keys_.push_back(Key(counted));
+      std::sort(counted_keys_.begin(), counted_keys_.end());
+    }
+    return std::binary_search(counted_keys_.begin(), counted_keys_.end(), Key(line));
+  }
+
   // Takes one line of the log `log` into the slice; lines a stopped run counted are passed over
   // in silence. A slice of `kSliceBytes` of the log, or less when its downloads keep
   // `kSliceKept`, is counted list by list.
   void Handle(const LogLine& line, const FileId& log) {
     const CountedLine key{log, line.end};
     // Left in `counted` until the state's position passes it: a stop before it keeps it there.
-    if (!state_.counted.empty() &&
-        std::find(state_.counted.begin(), state_.counted.end(), key) != state_.counted.end()) {
+    if (!state_.counted.empty() && CountedBefore(key)) {
       Advance(line);
       return;
     }
@@ -641,6 +657,7 @@ class StateRun {
   const StateOptions& options_;
   Diagnostics& diagnostics_;
   FileId log_id_;
+  std::vector<std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>> counted_keys_;
   std::string real_log_;
   std::string state_name_;
   std::string journal_name_;
