@@ -88,6 +88,19 @@ void LogPass::Unusable(int code, const IoFailure& failure, const std::string& pa
   diagnostics_.Line(told);
 }
 
+void LogPass::WarnFormMismatch(const std::string& list_name, std::string_view filename,
+                               std::string_view line) {
+  // Told once per list and run: a board kept in another form or style gets a second counter on
+  // every downloaded entry.
+  if (warned_.count(list_name) || !BelongsToFile(filename, line, settings_.delimiters[0])) return;
+  const std::string why =
+      FormMismatch(line, filename.size(), settings_.count_location, settings_.delimiters);
+  if (why.empty()) return;
+  warned_.insert(list_name);
+  diagnostics_.Line(list_name + ": " + std::string(filename) + " " + why +
+                    "; a second count was started beside it");
+}
+
 DosStatus LogPass::PrepareDirectory(const std::string& list_name, const std::string& backup_name) {
   // Before the test file below empties FILES.BAK: what a board appended to a list during a run
   // cut short after its rename is still there.
@@ -143,17 +156,7 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
   job.backup_name = backup_name;
   int raised = 0;
   job.fix = [&](std::string& input_line) {
-    // Told once per list and run: a board kept in another form or style gets a second counter
-    // on every downloaded entry.
-    if (BelongsToFile(filename, input_line, settings_.delimiters[0]) && !warned_.count(list_name)) {
-      const std::string why =
-          FormMismatch(input_line, filename.size(), settings_.count_location, settings_.delimiters);
-      if (!why.empty()) {
-        warned_.insert(list_name);
-        diagnostics_.Line(list_name + ": " + std::string(filename) + " " + why +
-                          "; a second count was started beside it");
-      }
-    }
+    WarnFormMismatch(list_name, filename, input_line);
     if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters)) {
       ++raised;
       console_.WriteLine(kIncrementedLine);
@@ -302,7 +305,6 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
   names.reserve(group.size());
   for (const SliceDownload* download : group) names.push_back(slice.filename(*download));
   NameIndex index(names, settings_.delimiters[0]);
-  std::vector<int> raised(group.size(), 0);
   // Each download's list, as its log line spells it: one string a spelling.
   std::vector<std::string> own_lists;
   std::vector<std::uint32_t> spelling(slice.path_count(), UINT32_MAX);
@@ -324,21 +326,9 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
     // Each download of the list in turn, in log order, as one rewrite after the other would.
     for (std::size_t i : index.Candidates(input_line)) {
       const std::string_view filename = names[i];
-      const std::string& own_list = own_lists[own_list_of[i]];
-      // Told once per list and run: a board kept in another form or style gets a second
-      // counter on every downloaded entry.
-      if (!warned_.count(own_list) &&
-          BelongsToFile(filename, input_line, settings_.delimiters[0])) {
-        const std::string why = FormMismatch(input_line, filename.size(), settings_.count_location,
-                                             settings_.delimiters);
-        if (!why.empty()) {
-          warned_.insert(own_list);
-          diagnostics_.Line(own_list + ": " + std::string(filename) + " " + why +
-                            "; a second count was started beside it");
-        }
-      }
+      WarnFormMismatch(own_lists[own_list_of[i]], filename, input_line);
       if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters))
-        ++raised[i];
+        ++group[i]->raised;
     }
   };
   job.may_change = [&](std::string_view line) { return !index.Candidates(line).empty(); };
@@ -350,17 +340,15 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
 
   // What the console is to show of each download once its list is replaced; the caller tells
   // whether it was when the rewrite stops.
-  for (std::size_t i = 0; i < group.size(); ++i) {
-    SliceDownload& download = *group[i];
-    download.said = SliceDownload::Said::kSearching;
+  for (SliceDownload* download : group) {
+    download->said = SliceDownload::Said::kSearching;
+    download->raised = 0;
   }
   auto replaced = [&] {
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      SliceDownload& download = *group[i];
-      download.raised = raised[i];
-      download.settled = download.committed = true;
-      tally_.lines_raised += raised[i];
-      ++(raised[i] > 0 ? tally_.counted : tally_.not_in_list);
+    for (SliceDownload* download : group) {
+      download->settled = download->committed = true;
+      tally_.lines_raised += download->raised;
+      ++(download->raised > 0 ? tally_.counted : tally_.not_in_list);
     }
   };
   bool backed_up = false;
@@ -369,10 +357,6 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
   } catch (const IoErrorStop& stop) {
     // Stopped after the new list took its name: the summary counts them as raised.
     if (stop.at == kRewriteSites.sync_directory || stop.at == kRewriteSites.close_old) replaced();
-    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
-    throw;
-  } catch (...) {
-    for (std::size_t i = 0; i < group.size(); ++i) group[i]->raised = raised[i];
     throw;
   }
   replaced();
