@@ -13,14 +13,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <utility>
 
 #include "common/dos/dos_files_posix.h"
 #include "common/dos/file_holders.h"
 #include "common/dos/host_names.h"
 #include "common/dos/stop_request.h"
-#include "common/dos/temporary_name.h"
-#include "common/text/toolkit.h"
 
 namespace tik {
 

@@ -1,10 +1,8 @@
 #include "common/run/list_rewrite.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 #include "common/dos/owned_file.h"
 #include "common/dos/stop_request.h"
@@ -217,7 +215,7 @@ void FinishCarryOver(DosFiles& files, ListRewrite& job, FileHandle old_list, App
     const bool grew = size.value > appends.seen;
     appends.seen = size.value;
     if (held == HoldEnd::kFree && !grew) break;
-    job.carried += CarryLines(files, old_list, size.value, false, job, appends.point, put, at);
+    CarryLines(files, old_list, size.value, false, job, appends.point, put, at);
     // Past the bound, or stopped: what is there is carried, and the run goes on.
     if (held != HoldEnd::kFree) break;
     // More may come: what is carried so far is on the disk, and noted, before the next look.
@@ -227,7 +225,7 @@ void FinishCarryOver(DosFiles& files, ListRewrite& job, FileHandle old_list, App
     }
   }
   // A line the board has not ended goes as it stands: its next write to the list ends it.
-  job.carried += CarryLines(files, old_list, appends.seen, true, job, appends.point, put, at);
+  CarryLines(files, old_list, appends.seen, true, job, appends.point, put, at);
   if (carried) {
     CheckIo(files.Sync(new_list.get()), at);
     CheckIo(new_list.Close(), at);
@@ -293,8 +291,7 @@ bool ReplaceList(DosFiles& files, ListRewrite& job, OwnedFile& old_list,
       auto put = [&](std::string_view bytes) {
         CheckIo(files.Write(new_list.get(), bytes.data(), bytes.size()), sites.write);
       };
-      job.carried +=
-          CarryLines(files, old_list.get(), size.value, false, job, appends.point, put, sites.read);
+      CarryLines(files, old_list.get(), size.value, false, job, appends.point, put, sites.read);
     }
 
     // After the data: a read-only list's new list must still take its lines, and must still be

@@ -92,8 +92,6 @@ struct ListRewrite {
   // Whether whole lines the board appended during the rewrite go through `fix` (and
   // `may_change`) like the others, or are carried as the board wrote them.
   bool fix_carried = false;
-  // Set by the rewrite: how many bytes the board appended during it were carried over.
-  unsigned long long carried = 0;
   // Set by the rewrite: how many bytes, from a Ctrl-Z on, were kept after the last line (0 when
   // none were, or only line ends, blanks and Ctrl-Zs followed it, which are dropped).
   std::size_t kept_tail = 0;

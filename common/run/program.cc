@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
+#include <string_view>
 
 #include "common/dos/dos_error.h"
 #include "common/dos/stop_request.h"
@@ -13,6 +15,15 @@ namespace {
 
 // Where an out-of-memory stop outside a list's rewrite is reported.
 constexpr CodeAddress kHeapOverflowAt{0x0001, 0x0004};
+
+// The seconds of `param` when it is `prefix` and one to six digits.
+std::optional<int> SecondsOf(const std::string& param, std::string_view prefix) {
+  if (!param.starts_with(prefix) || param.size() <= prefix.size() ||
+      param.size() > prefix.size() + 6 ||
+      param.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+    return std::nullopt;
+  return std::stoi(param.substr(prefix.size()));
+}
 
 int ErrorStop(Console& console, Diagnostics& diagnostics, const IoErrorStop& stop) {
   try {
@@ -66,6 +77,7 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
     : texts_(texts), files_(files), console_(console), diagnostics_(diagnostics) {
   // The options of this version begin with "--" and are no parameters of the DOS command line.
   bool dry_run = false;
+  int hold_wait_seconds = kDefaultHoldWaitSeconds;
   auto own = [&](const std::string& param) {
     for (const std::string_view option : texts_.own_options)
       if (option.ends_with('=') ? param.starts_with(option) : param == option) return true;
@@ -82,13 +94,13 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
       version_ = true;
     } else if (param == "--dry-run") {
       dry_run = true;
-    } else if (param.rfind("--wait=", 0) == 0 && param.size() > 7 && param.size() <= 13 &&
-               param.find_first_not_of("0123456789", 7) == std::string::npos) {
-      wait_seconds_ = std::stoi(param.substr(7));
-    } else if (texts_.hold_wait && param.rfind("--hold-wait=", 0) == 0 && param.size() > 12 &&
-               param.size() <= 18 &&
-               param.find_first_not_of("0123456789", 12) == std::string::npos) {
-      hold_wait_seconds_ = std::stoi(param.substr(12));
+    } else if (const std::optional<int> wait = SecondsOf(param, "--wait=")) {
+      wait_seconds_ = *wait;
+    } else if (const std::optional<int> hold = SecondsOf(param, "--hold-wait=");
+               hold && texts_.hold_wait) {
+      // How long a board that holds a list open for writing is waited for before and after the
+      // list is rewritten (`DosFiles::WaitForWriters`); 0 not at all.
+      hold_wait_seconds = *hold;
     } else {
       unknown_.push_back(std::move(param));
     }
@@ -96,7 +108,7 @@ ProgramRun::ProgramRun(const ProgramTexts& texts, const std::vector<std::string>
   // A program with nothing to rehearse knows no --dry-run.
   if (dry_run && !texts_.dry_run) unknown_.push_back("--dry-run");
   if (dry_run && texts_.dry_run) overlay_ = std::make_unique<DryRunFiles>(files_);
-  files_.SetHoldWait(hold_wait_seconds_);
+  files_.SetHoldWait(hold_wait_seconds);
 }
 
 ProgramRun::~ProgramRun() = default;

@@ -97,11 +97,6 @@ class ProgramRun {
   // state) is waited for; 0 not at all.
   int wait_seconds() const { return wait_seconds_; }
 
-  // --hold-wait=SECONDS: how long a board that holds a list open for writing is waited for
-  // before and after the list is rewritten (`DosFiles::WaitForWriters`); 0 not at all. Given to
-  // the disk by the frame.
-  int hold_wait_seconds() const { return hold_wait_seconds_; }
-
   // The disk the work is to use: for --dry-run a copy of it in memory, else the disk itself.
   DosFiles& disk();
 
@@ -128,7 +123,6 @@ class ProgramRun {
   bool help_ = false;
   bool version_ = false;
   int wait_seconds_ = kDefaultWaitSeconds;
-  int hold_wait_seconds_ = kDefaultHoldWaitSeconds;
   std::vector<std::string> unknown_;  // options of no meaning here, in order
   DosFiles& files_;
   std::unique_ptr<DryRunFiles> overlay_;  // for --dry-run
