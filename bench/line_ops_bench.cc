@@ -14,6 +14,7 @@
 #include "bench/board_lines.h"
 #include "common/dos/temporary_name.h"
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "common/run/console.h"
 #include "common/run/list_rewrite.h"
 #include "counterfield/increment.h"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "common/run/list_rewrite.h"
 #include "fuzz/require.h"
 #include "tests/fake_dos_files.h"

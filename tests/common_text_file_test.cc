@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "tests/fake_dos_files.h"
 
 namespace tik {

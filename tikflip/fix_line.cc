@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "counterfield/list_entry.h"
 
 namespace tik::tikflip {

@@ -8,6 +8,7 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/stop_request.h"
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "common/run/main_input.h"
 #include "common/run/program.h"
 #include "common/text/text.h"

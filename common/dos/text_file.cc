@@ -1,4 +1,5 @@
 #include "common/dos/text_file.h"
+#include "common/text/line_ends.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "common/dos/owned_file.h"
 #include "common/dos/stop_request.h"
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "common/run/list_carry.h"
 
 namespace tik {
