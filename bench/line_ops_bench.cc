@@ -230,11 +230,10 @@ void BM_BulletinReading(benchmark::State& state) {
     tiktop::TopEntries top(20);
     TextReader reader(files, files.OpenRead("FILES.BBS").value, kSite);
     std::size_t line = 0;
+    EntryReading reading;
     auto offer = [&](std::string_view text) {
-      if (IsFileEntry(text))
-        if (const auto reading = ReadListEntryInline(text, "<>");
-            reading && top.MayTake(reading->count))
-          top.Offer(*reading, 0, line);
+      if (IsFileEntry(text) && ReadListEntryInto(text, "<>", reading) && top.MayTake(reading.count))
+        top.Offer(reading, 0, line);
       ++line;
     };
     if (state.range(0) == 1) {

@@ -59,7 +59,9 @@ std::string EntryReading::Description() const {
 }
 
 std::optional<EntryReading> ReadListEntry(std::string_view line, std::string_view delimiters) {
-  return ReadListEntryInline(line, delimiters);
+  EntryReading entry;
+  if (!ReadListEntryInto(line, delimiters, entry)) return std::nullopt;
+  return entry;
 }
 
 }  // namespace tik

@@ -111,10 +111,14 @@ inline BehindName LookBehindName(std::string_view line, std::size_t from, char o
 
 }  // namespace entry_scan
 
-// `ReadListEntry`, built into the caller.
-[[gnu::always_inline]] inline std::optional<EntryReading> ReadListEntryInline(
-    std::string_view line, std::string_view delimiters) {
-  if (!IsFileEntry(line)) return std::nullopt;
+// `ReadListEntry`, built into the caller: true and `entry` filled for a file entry with a count,
+// false and `entry` as it was otherwise. The reading is written into the caller's own entry, not
+// handed back as a whole: a value put together field by field and read back in one piece stalls
+// the processor on every line.
+[[gnu::always_inline]] inline bool ReadListEntryInto(std::string_view line,
+                                                     std::string_view delimiters,
+                                                     EntryReading& entry) {
+  if (!IsFileEntry(line)) return false;
   const char* const data = line.data();
   const std::size_t size = line.size();
   const std::size_t name_end = entry_scan::FindBy32<true>(line, 0);
@@ -142,24 +146,22 @@ inline BehindName LookBehindName(std::string_view line, std::size_t from, char o
   if (at < size) {
     if (at + kFieldSize <= size) {
       if (data[at + 4] == delimiters[1] && entry_scan::ArePlaces(data + at + 1)) {
-        EntryReading entry;
         entry.name = std::string_view(data, name_end);
         entry.count = entry_scan::PlacesCount(data + at + 1);
         entry.before_field = std::string_view(data + name_end, at - name_end);
         entry.after_field = std::string_view(data + at + kFieldSize, size - at - kFieldSize);
-        return entry;
+        return true;
       }
     } else if (const StartFormReading start = FindStartForm(line, at, delimiters); start.found) {
       // A closing delimiter past the line's end: the general reading, whatever it makes of it.
-      EntryReading entry;
       entry.name = line.substr(0, name_end);
       entry.count = start.count;
       entry.before_field = line.substr(name_end, start.opening - name_end);
       entry.after_field = line.substr(start.opening + kFieldSize);
-      return entry;
+      return true;
     }
   }
-  if (!colon) return std::nullopt;
+  if (!colon) return false;
 
   std::size_t text_end = size;
   while (text_end > 0 && data[text_end - 1] == ' ') --text_end;
@@ -175,13 +177,12 @@ inline BehindName LookBehindName(std::string_view line, std::size_t from, char o
   } else {
     end = FindEndForm(text);
   }
-  if (!end.found || end.at < name_end) return std::nullopt;
-  EntryReading entry;
+  if (!end.found || end.at < name_end) return false;
   entry.name = std::string_view(data, name_end);
   entry.count = end.count;
   entry.before_field = std::string_view(data + name_end, end.at - name_end);
   entry.after_field = text.substr(end.at + kFieldSize);
-  return entry;
+  return true;
 }
 
 }  // namespace tik

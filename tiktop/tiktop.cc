@@ -197,15 +197,14 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
   };
   const bool recorded = counts.Records();
   // Built into the reader's loop: a call for every line would cost more than most lines do.
+  EntryReading reading;
   reader.ForEachLine([&](std::string_view text, std::string_view) __attribute__((always_inline)) {
     // Continued descriptions and rules cost only this look at their first byte, and most
     // entries of a big board, counted fewer times than the last one kept, no more than their
     // reading.
-    if (IsFileEntry(text)) {
-      if (auto reading = ReadListEntryInline(text, delimiters);
-          reading && (recorded || top.MayTake(reading->count)))
-        take(*reading);
-    }
+    if (IsFileEntry(text) && ReadListEntryInto(text, delimiters, reading) &&
+        (recorded || top.MayTake(reading.count)))
+      take(reading);
     ++line;
   });
   CheckIo(owned_list.Close(), kListClose);
