@@ -72,11 +72,12 @@ struct Carry {
 
 // Marks `pieces` pieces of 64 bytes from `bytes` on into `marks`; `last` bytes of the last one
 // belong to the run, the rest are not read. `Of(bytes, opening, sieve)` gives the CRs, LFs, the
-// opening delimiters and colons, and the digits the sieve asks for among 64 bytes.
-template <typename Of>
+// opening delimiters and colons, and the digits the sieve asks for among 64 bytes; `count` the
+// number of bits set.
+template <typename Of, typename Count>
 [[gnu::always_inline]] inline void MarkPieces(const char* bytes, std::size_t pieces,
                                               std::size_t last, char opening, Sieve sieve,
-                                              Carry carry, Marks* marks, Of of) {
+                                              Carry carry, Marks* marks, Of of, Count count) {
   std::uint64_t cr_before = carry.cr ? 1 : 0;
   std::uint64_t delimiters_before = carry.delimiter;
   const auto mark = [&](const char* from, Marks& piece) __attribute__((always_inline)) {
@@ -87,7 +88,7 @@ template <typename Of>
     if (sieve.two_places)
       behind |= (delimiters << 2) | (delimiters_before & 1) << 1 | (delimiters_before >> 1 & 1);
     piece.keys = behind & digits;
-    piece.lines = static_cast<std::size_t>(std::popcount(piece.ends));
+    piece.lines = count(piece.ends);
     cr_before = crs >> 63;
     delimiters_before = (delimiters >> 63) | (delimiters >> 62 & 1) << 1;
   };
@@ -116,7 +117,7 @@ struct Sse2Marks {
     using Hits = char __attribute__((vector_size(16)));
     const auto bits = [](auto hits) __attribute__((always_inline)) {
       return static_cast<std::uint64_t>(
-          static_cast<std::uint16_t>(__builtin_ia32_pmovmskb128(reinterpret_cast<Hits>(hits))));
+          static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Hits>(hits))));
     };
     const auto join = [&](auto test) __attribute__((always_inline)) {
       const Bytes* const v = reinterpret_cast<const Bytes*>(bytes);
@@ -132,7 +133,13 @@ struct Sse2Marks {
 
   [[gnu::noinline]] static void Make(const char* bytes, std::size_t pieces, std::size_t last,
                                      char opening, Sieve sieve, Carry carry, Marks* marks) {
-    MarkPieces(bytes, pieces, last, opening, sieve, carry, marks, Of);
+    // Bits counted in place: not every machine without the wider vectors counts them in one step.
+    MarkPieces(bytes, pieces, last, opening, sieve, carry, marks, Of, [](std::uint64_t bits) {
+      bits -= bits >> 1 & 0x5555555555555555;
+      bits = (bits & 0x3333333333333333) + (bits >> 2 & 0x3333333333333333);
+      bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0f;
+      return static_cast<std::size_t>(bits * 0x0101010101010101 >> 56);
+    });
   }
 };
 
@@ -155,12 +162,16 @@ struct Avx2Marks {
             bits((v0 >= low) & (v0 <= '9')) | bits((v1 >= low) & (v1 <= '9')) << 32};
   }
 
+  [[gnu::target("avx2,popcnt"), gnu::always_inline]] static std::size_t Count(std::uint64_t bits) {
+    return static_cast<std::size_t>(std::popcount(bits));
+  }
+
   [[gnu::target("avx2,popcnt"), gnu::noinline]] static void Make(const char* bytes,
                                                                  std::size_t pieces,
                                                                  std::size_t last, char opening,
                                                                  Sieve sieve, Carry carry,
                                                                  Marks* marks) {
-    MarkPieces(bytes, pieces, last, opening, sieve, carry, marks, Of);
+    MarkPieces(bytes, pieces, last, opening, sieve, carry, marks, Of, Count);
   }
 };
 
