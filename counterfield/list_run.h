@@ -113,16 +113,20 @@ struct Bits {
 // The marks in 16-byte vectors, which every x86-64 has.
 struct Sse2Marks {
   [[gnu::always_inline]] static Bits Of(const char* bytes, char opening, Sieve sieve) {
-    using Bytes = unsigned char __attribute__((vector_size(16), aligned(1), may_alias));
+    using Bytes = unsigned char __attribute__((vector_size(16)));
     using Hits = char __attribute__((vector_size(16)));
     const auto bits = [](auto hits) __attribute__((always_inline)) {
       return static_cast<std::uint64_t>(
           static_cast<unsigned>(__builtin_ia32_pmovmskb128(reinterpret_cast<Hits>(hits))));
     };
+    // Copied in, not read through a pointer: the bytes need not be aligned as vectors are.
+    Bytes v0, v1, v2, v3;
+    std::memcpy(&v0, bytes, sizeof v0);
+    std::memcpy(&v1, bytes + 16, sizeof v1);
+    std::memcpy(&v2, bytes + 32, sizeof v2);
+    std::memcpy(&v3, bytes + 48, sizeof v3);
     const auto join = [&](auto test) __attribute__((always_inline)) {
-      const Bytes* const v = reinterpret_cast<const Bytes*>(bytes);
-      return bits(test(v[0])) | bits(test(v[1])) << 16 | bits(test(v[2])) << 32 |
-             bits(test(v[3])) << 48;
+      return bits(test(v0)) | bits(test(v1)) << 16 | bits(test(v2)) << 32 | bits(test(v3)) << 48;
     };
     const unsigned char open = static_cast<unsigned char>(opening);
     const unsigned char low = sieve.low;
@@ -147,14 +151,15 @@ struct Sse2Marks {
 struct Avx2Marks {
   [[gnu::target("avx2"), gnu::always_inline]] static Bits Of(const char* bytes, char opening,
                                                              Sieve sieve) {
-    using Bytes = unsigned char __attribute__((vector_size(32), aligned(1), may_alias));
+    using Bytes = unsigned char __attribute__((vector_size(32)));
     using Hits = char __attribute__((vector_size(32)));
     const auto bits = [](auto hits) __attribute__((target("avx2"), always_inline)) {
       return static_cast<std::uint64_t>(
           static_cast<std::uint32_t>(__builtin_ia32_pmovmskb256(reinterpret_cast<Hits>(hits))));
     };
-    const Bytes* const v = reinterpret_cast<const Bytes*>(bytes);
-    const Bytes v0 = v[0], v1 = v[1];
+    Bytes v0, v1;
+    std::memcpy(&v0, bytes, sizeof v0);
+    std::memcpy(&v1, bytes + 32, sizeof v1);
     const unsigned char open = static_cast<unsigned char>(opening);
     const unsigned char low = sieve.low;
     return {bits(v0 == '\r') | bits(v1 == '\r') << 32, bits(v0 == '\n') | bits(v1 == '\n') << 32,
@@ -266,9 +271,11 @@ class ListRunReader {
 
  private:
   std::string_view delimiters_;
-  bool sifted_ = false;  // marks can be made here, and the opening delimiter ends no name
+#ifdef TIK_LIST_RUN_MARKS
+  bool sifted_ = false;  // the opening delimiter ends no name
   bool avx2_ = false;
   run_scan::Marks marks_[run_scan::kMarkedPieces];
+#endif
 };
 
 }  // namespace tik
