@@ -20,6 +20,7 @@
 #include "counterfield/increment.h"
 #include "counterfield/list_entry.h"
 #include "counterfield/list_entry_inline.h"
+#include "counterfield/list_run.h"
 #include "tikflip/fix_line.h"
 #include "tiklog/log_pass.h"
 #include "tiktop/ranking.h"
@@ -222,7 +223,9 @@ BENCHMARK(BM_TextReader)
     ->Args({2, 1});
 
 // The bulletin's reading of a 10,000-line list held in memory, as tiktop reads each area's list:
-// every line read, every entry's name and count found, the best 20 kept.
+// every line read, every entry's name and count found, the best 20 kept; or (2) as tiktop reads
+// it now, the runs of whole lines looked through for the lines that may hold a count worth
+// keeping, only those read.
 void BM_BulletinReading(benchmark::State& state) {
   MemoryFiles files;
   files.Put("FILES.BBS", List10k());
@@ -236,7 +239,15 @@ void BM_BulletinReading(benchmark::State& state) {
         top.Offer(reading, 0, line);
       ++line;
     };
-    if (state.range(0) == 1) {
+    if (state.range(0) == 2) {
+      ListRunReader runs("<>");
+      auto take = [&](EntryReading& entry, std::size_t index) {
+        if (top.MayTake(entry.count)) top.Offer(entry, 0, line + index);
+      };
+      reader.ForEachLineRun(
+          [&](std::string_view run) { line += runs.Read(run, top.LeastTaken(), reading, take); },
+          [&](std::string_view text, std::string_view) { offer(text); });
+    } else if (state.range(0) == 1) {
       reader.ForEachLine([&](std::string_view text, std::string_view) { offer(text); });
     } else {
       do offer(reader.NextLine());
@@ -246,9 +257,10 @@ void BM_BulletinReading(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 10'000);
   state.SetBytesProcessed(state.iterations() * static_cast<long>(List10k().size()));
-  state.SetLabel(state.range(0) == 1 ? "ForEachLine" : "NextLine");
+  constexpr const char* kLabels[] = {"NextLine", "ForEachLine", "ForEachLineRun"};
+  state.SetLabel(kLabels[state.range(0)]);
 }
-BENCHMARK(BM_BulletinReading)->Arg(0)->Arg(1);
+BENCHMARK(BM_BulletinReading)->Arg(0)->Arg(1)->Arg(2);
 
 // A whole list rewrite in memory, as tiklog does it for one download (one line raised) and as
 // tikflip does it for one area (every entry converted), on a list ended by CR LF or by LF alone,

@@ -111,38 +111,15 @@ inline BehindName LookBehindName(std::string_view line, std::size_t from, char o
 
 }  // namespace entry_scan
 
-// `ReadListEntry`, built into the caller: true and `entry` filled for a file entry with a count,
-// false and `entry` as it was otherwise. The reading is written into the caller's own entry, not
-// handed back as a whole: a value put together field by field and read back in one piece stalls
-// the processor on every line.
-[[gnu::always_inline]] inline bool ReadListEntryInto(std::string_view line,
-                                                     std::string_view delimiters,
-                                                     EntryReading& entry) {
-  if (!IsFileEntry(line)) return false;
+// The reading of an entry once its name and what lies behind it are known: `name_end` where its
+// name ends, `at` the first opening delimiter behind the name (the line's size when there is
+// none), `colon` whether a colon may stand behind the name (false only when none does).
+[[gnu::always_inline]] inline bool ReadFieldsBehindName(std::string_view line, std::size_t name_end,
+                                                        std::size_t at, bool colon,
+                                                        std::string_view delimiters,
+                                                        EntryReading& entry) {
   const char* const data = line.data();
   const std::size_t size = line.size();
-  const std::size_t name_end = entry_scan::FindBy32<true>(line, 0);
-  const char opening = delimiters[0];
-
-  // The counter's field is at the first opening delimiter behind the name. In a converted list
-  // it stands right after the blanks and tab that follow the name: looked at there first, and
-  // the rest of the line searched only when it is not there, in the same pass as for a colon.
-  std::size_t at = name_end;
-  if (!EndsName(opening)) {
-    // Mostly a single blank or tab: the byte after it is looked at alone.
-    if (at + 1 < size && !EndsName(data[at + 1]))
-      ++at;
-    else
-      at = entry_scan::FindBy32<false>(line, at);
-  }
-  // Whether a colon may stand behind the name; none there means no end-form field either (a
-  // colon in the name never has the blank in front of it that a field needs).
-  bool colon = at < size;
-  if (at < size && data[at] != opening) {
-    const entry_scan::BehindName behind = entry_scan::LookBehindName(line, at, opening);
-    at = behind.opening;
-    colon = behind.colon;
-  }
   if (at < size) {
     if (at + kFieldSize <= size) {
       if (data[at + 4] == delimiters[1] && entry_scan::ArePlaces(data + at + 1)) {
@@ -183,6 +160,41 @@ inline BehindName LookBehindName(std::string_view line, std::size_t from, char o
   entry.before_field = std::string_view(data + name_end, end.at - name_end);
   entry.after_field = text.substr(end.at + kFieldSize);
   return true;
+}
+
+// `ReadListEntry`, built into the caller: true and `entry` filled for a file entry with a count,
+// false and `entry` as it was otherwise. The reading is written into the caller's own entry, not
+// handed back as a whole: a value put together field by field and read back in one piece stalls
+// the processor on every line.
+[[gnu::always_inline]] inline bool ReadListEntryInto(std::string_view line,
+                                                     std::string_view delimiters,
+                                                     EntryReading& entry) {
+  if (!IsFileEntry(line)) return false;
+  const char* const data = line.data();
+  const std::size_t size = line.size();
+  const std::size_t name_end = entry_scan::FindBy32<true>(line, 0);
+  const char opening = delimiters[0];
+
+  // The counter's field is at the first opening delimiter behind the name. In a converted list
+  // it stands right after the blanks and tab that follow the name: looked at there first, and
+  // the rest of the line searched only when it is not there, in the same pass as for a colon.
+  std::size_t at = name_end;
+  if (!EndsName(opening)) {
+    // Mostly a single blank or tab: the byte after it is looked at alone.
+    if (at + 1 < size && !EndsName(data[at + 1]))
+      ++at;
+    else
+      at = entry_scan::FindBy32<false>(line, at);
+  }
+  // Whether a colon may stand behind the name; none there means no end-form field either (a
+  // colon in the name never has the blank in front of it that a field needs).
+  bool colon = at < size;
+  if (at < size && data[at] != opening) {
+    const entry_scan::BehindName behind = entry_scan::LookBehindName(line, at, opening);
+    at = behind.opening;
+    colon = behind.colon;
+  }
+  return ReadFieldsBehindName(line, name_end, at, colon, delimiters, entry);
 }
 
 }  // namespace tik

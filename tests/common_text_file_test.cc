@@ -36,14 +36,14 @@ std::ostream& operator<<(std::ostream& out, const Line& line) {
 // The ways a reader is asked for lines: copied (cut at a maximum), viewed in its buffer, taken
 // as blocks of plain lines, a line that does not qualify then viewed on its own, or all handed
 // out in one go.
-enum class Way { kReadLine, kNextLine, kBlocks, kBlocksStoppingAtB, kEachLine };
+enum class Way { kReadLine, kNextLine, kBlocks, kBlocksStoppingAtB, kEachLine, kEachLineRun };
 
-constexpr Way kAllWays[] = {Way::kReadLine, Way::kNextLine, Way::kBlocks, Way::kBlocksStoppingAtB,
-                            Way::kEachLine};
+constexpr Way kAllWays[] = {Way::kReadLine,          Way::kNextLine, Way::kBlocks,
+                            Way::kBlocksStoppingAtB, Way::kEachLine, Way::kEachLineRun};
 
 std::ostream& operator<<(std::ostream& out, Way way) {
-  constexpr const char* kNames[] = {"ReadLine", "NextLine", "blocks", "blocks stopping at B",
-                                    "ForEachLine"};
+  constexpr const char* kNames[] = {
+      "ReadLine", "NextLine", "blocks", "blocks stopping at B", "ForEachLine", "ForEachLineRun"};
   return out << kNames[static_cast<int>(way)];
 }
 
@@ -76,6 +76,28 @@ std::vector<Line> ReadAll(DosFiles& disk, const std::string& name, std::size_t m
     reader.ForEachLine([&](std::string_view text, std::string_view end) {
       lines.push_back({std::string(text), false, end});
     });
+  }
+  if (way == Way::kEachLineRun && !reader.AtEnd()) {
+    reader.ForEachLineRun(
+        [&](std::string_view run) {
+          // Whole lines, the last ended by an LF: a CR ends a line (an LF right after it
+          // belonging to it), and so does an LF.
+          ASSERT_FALSE(run.empty());
+          ASSERT_EQ(run.back(), '\n');
+          while (!run.empty()) {
+            const std::size_t end = run.find_first_of("\r\n");
+            const bool cr = run[end] == '\r';
+            lines.push_back({std::string(run.substr(0, end)), false, cr ? kCrLf : kLf});
+            run.remove_prefix(end + (cr && end + 1 < run.size() && run[end + 1] == '\n' ? 2 : 1));
+          }
+        },
+        [&](std::string_view text, std::string_view end) {
+          lines.push_back({std::string(text), false, end});
+        });
+    // After the last run, the ending is that of its last line.
+    if (!lines.empty()) {
+      EXPECT_EQ(reader.Ending(), lines.back().end);
+    }
   }
   while (!reader.AtEnd()) {
     if (way == Way::kBlocks || way == Way::kBlocksStoppingAtB) {

@@ -73,6 +73,24 @@ TEST(TiktopRankingTest, HigherCountThenNameThenAreaThenLine) {
             (std::vector<std::string>{"TOP.ZIP/3", "ALPHA.ZIP/2", "BETA.ZIP/0", "beta.zip/1"}));
 }
 
+TEST(TiktopRankingTest, LeastTakenIsWhatMayTakeLetsThrough) {
+  TopEntries none(0);
+  TopEntries top(2);
+  const auto expect_least = [](const TopEntries& entries, Int16 least) {
+    EXPECT_EQ(entries.LeastTaken(), least);
+    for (Int16 count = 0; count <= 999; ++count)
+      ASSERT_EQ(entries.MayTake(count), count >= least) << count;
+  };
+  expect_least(none, 1000);
+  expect_least(top, 1);
+  top.Offer(*ReadListEntry("A.ZIP <700>", "<>"), 0, 0);
+  expect_least(top, 1);
+  top.Offer(*ReadListEntry("B.ZIP <300>", "<>"), 0, 1);
+  expect_least(top, 300);
+  top.Offer(*ReadListEntry("C.ZIP <500>", "<>"), 0, 2);
+  expect_least(top, 500);
+}
+
 // The rows every renderer shows: ranks from 1, each entry under its area's title, and a heading
 // that fits the number of rows.
 TEST(TiktopBulletinTest, RowsAreRankedUnderTheirAreasTitle) {

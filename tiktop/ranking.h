@@ -44,6 +44,13 @@ class TopEntries {
     return count >= 1 && size_ != 0 && (heap_.size() < size_ || count >= heap_.front().count);
   }
 
+  // The fewest downloads `MayTake` lets through: `MayTake(count)` is `count >= LeastTaken()`.
+  // Above any count (1000) when no entry is wanted.
+  Int16 LeastTaken() const {
+    if (size_ == 0) return 1000;
+    return heap_.size() < size_ ? 1 : heap_.front().count;
+  }
+
   // The entries kept, best first.
   std::vector<RankedEntry> Ranked() const;
 

@@ -14,6 +14,7 @@
 #include "common/text/text.h"
 #include "counterfield/area_line.h"
 #include "counterfield/list_entry_inline.h"
+#include "counterfield/list_run.h"
 #include "tiktop/area_list.h"
 #include "tiktop/bulletin.h"
 #include "tiktop/bulletin_html.h"
@@ -189,24 +190,33 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
   TextReader reader(files, list.value, kListRead, buffers);
   const std::string directory = HostDirectoryOf(list_name, listed);
   const std::string_view delimiters = settings.delimiters;
-  std::size_t line = 0;
-  // An entry the history records, or one counted as often as the last one kept, is taken here.
-  const auto take = [&](EntryReading& reading) {
+  std::size_t line = 0;  // the lines read before the run or line in hand
+  // An entry the history records, or one counted as often as the last one kept, is taken here;
+  // most entries of a big board, counted fewer times than the last one kept, are not.
+  const auto take = [&](EntryReading & reading, std::size_t at_line) __attribute__((noinline)) {
     reading.count = counts.Take(reading, directory);
-    if (top.MayTake(reading.count)) top.Offer(reading, place, line);
+    if (top.MayTake(reading.count)) top.Offer(reading, place, at_line);
   };
   const bool recorded = counts.Records();
-  // Built into the reader's loop: a call for every line would cost more than most lines do.
+  const auto offer = [&](EntryReading& reading, std::size_t index) {
+    if (recorded || top.MayTake(reading.count)) take(reading, line + index);
+  };
   EntryReading reading;
-  reader.ForEachLine([&](std::string_view text, std::string_view) __attribute__((always_inline)) {
-    // Continued descriptions and rules cost only this look at their first byte, and most
-    // entries of a big board, counted fewer times than the last one kept, no more than their
-    // reading.
-    if (IsFileEntry(text) && ReadListEntryInto(text, delimiters, reading) &&
-        (recorded || top.MayTake(reading.count)))
-      take(reading);
-    ++line;
-  });
+  ListRunReader runs(delimiters);
+  // The lines the buffer holds whole are looked through together: once the entries kept are
+  // counted 10 times or more, a line that cannot hold such a count is only counted, not read.
+  reader.ForEachLineRun(
+      [&](std::string_view run) {
+        // An entry counted fewer times than the last one kept is not taken: its line need not
+        // be read. The history records every entry.
+        const std::size_t lines =
+            runs.Read(run, recorded ? Int16{0} : top.LeastTaken(), reading, offer);
+        line += lines;
+      },
+      [&](std::string_view text, std::string_view) {
+        if (ReadListEntryInto(text, delimiters, reading)) offer(reading, 0);
+        ++line;
+      });
   CheckIo(owned_list.Close(), kListClose);
   directories_read.insert(directory);
   return true;

@@ -96,6 +96,16 @@ class TextReader {
   template <typename Each>
   void ForEachLine(Each&& each);
 
+  // As `ForEachLine`, but the lines the buffer holds whole are handed over together: `whole`
+  // gets each such run of lines, line ends included, the last one ended by an LF (a CR ends a
+  // line, an LF right after it belonging to it), and `each` every other line (one longer than
+  // the buffer, the last one without an LF) as `ForEachLine` hands it over. A caller that reads
+  // the lines' fields can then find the line ends and the fields in one pass over the bytes.
+  // `whole`'s bytes are followed by `kLinePad` readable bytes; the view stays valid for its call
+  // only, and neither callback may call the reader.
+  template <typename Whole, typename Each>
+  void ForEachLineRun(Whole&& whole, Each&& each);
+
   // Takes the lines from here on, in order, as long as each one ends with CR LF or a lone LF
   // (ends written back as they stand) and `stop_before(line)` is false, without reading more
   // than the buffer holds; returns the bytes they take, line ends included, uncopied. Empty

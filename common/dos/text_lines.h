@@ -41,6 +41,23 @@ void TextReader::ForEachLine(Each&& each) {
   } while (!AtEnd());
 }
 
+template <typename Whole, typename Each>
+void TextReader::ForEachLineRun(Whole&& whole, Each&& each) {
+  do {
+    const std::string_view block = WholeLines();
+    if (block.empty()) {
+      const std::string_view line = NextLine();
+      each(line, ending_);
+      continue;
+    }
+    whole(block);
+    // The block ends with an LF: the line before it ended by CR LF or by a lone LF.
+    ending_ = block.size() >= 2 && block[block.size() - 2] == '\r' ? kCrLf : kLf;
+    pos_ += block.size();
+    known_end_ = kNoEnd;
+  } while (!AtEnd());
+}
+
 template <typename StopBefore>
 std::string_view TextReader::TakePlainLines(const FirstBytes& look_closer,
                                             StopBefore&& stop_before) {
