@@ -118,13 +118,10 @@ const std::vector<std::size_t>& NameIndex::Candidates(std::string_view line) {
   found_.clear();
   const std::size_t limit = std::min(line.size(), longest_);
   bool merged = false;
-  // No name holds a blank: the line's first one ends the search.
-  const void* blank = limit == 0 ? nullptr : std::memchr(line.data(), ' ', limit);
-  const std::size_t reach =
-      blank == nullptr ? limit
-                       : static_cast<std::size_t>(static_cast<const char*>(blank) - line.data());
+  // No name holds a blank, so a line whose first characters hold one matches none: it is not
+  // searched for one, as nearly every line's name ends where a name may end and is looked up.
   for (const std::size_t length : name_lengths_) {
-    if (length > reach) break;
+    if (length > limit) break;
     if (length < line.size() && !EndsName(line[length]) && line[length] != opening_) continue;
     // A name may end here: the line's first `length` characters are looked up.
     const std::uint64_t hash = NameHash(line.data(), length);

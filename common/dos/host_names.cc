@@ -226,8 +226,10 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
         r.leaf = spelling;
         return r;
       }
-      if (spelling.empty() || ::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 ||
-          !S_ISDIR(st.st_mode)) {
+      // The lookup's own status tells a directory; only a link is followed to learn it.
+      if (spelling.empty() ||
+          (!S_ISDIR(st.st_mode) &&
+           (::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))) {
         r.error = kPathNotFound;
         r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
                                     : HostPath(r.dir, spelling) + " is no directory";
