@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/dos/dos_files_posix.h"
+#include "common/dos/state_disk.h"
 #include "common/dos/temporary_name.h"
 
 namespace tik {
@@ -432,6 +434,37 @@ TEST_F(PosixDosFilesTest, NewTemporaryRemovesItsOwnFilesLeftovers) {
   disk.Remove(made.value.name);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{".FILES.BBS.tik-" + gone + tag,
                                                            ".OTHER.BBS.tik-" + gone + tag}));
+}
+
+TEST_F(PosixDosFilesTest, NewTemporaryTagsDoNotRepeat) {
+  // Tags come from the kernel a batch at a time: every batch is a fresh draw.
+  std::vector<std::uint64_t> tags;
+  for (int i = 0; i < 200; ++i) tags.push_back(NewTemporaryTag());
+  std::sort(tags.begin(), tags.end());
+  EXPECT_EQ(std::adjacent_find(tags.begin(), tags.end()), tags.end());
+}
+
+TEST_F(PosixDosFilesTest, JournalKeptOpenFollowsItsName) {
+  // The host's state disk keeps a journal open from one record to the next: a journal removed
+  // (or another one written between two records) must be made again, never written unseen.
+  StateDisk& disk = HostStateDisk();
+  const std::string journal = root_ + "/d/journal";
+  const std::string other = root_ + "/d/other";
+  ASSERT_TRUE(disk.Append(journal, "a\n").ok());
+  ASSERT_TRUE(disk.Append(journal, "b\n").ok());
+  EXPECT_EQ(Get("d/journal"), "a\nb\n");
+  ASSERT_TRUE(disk.Append(other, "x\n").ok());
+  ASSERT_TRUE(disk.Append(journal, "c\n").ok());
+  EXPECT_EQ(Get("d/journal"), "a\nb\nc\n");
+  ASSERT_TRUE(disk.Remove(journal).ok());
+  ASSERT_TRUE(disk.Append(journal, "d\n").ok());
+  EXPECT_EQ(Get("d/journal"), "d\n");
+  ASSERT_TRUE(disk.Replace(journal, "state\n", nullptr).ok());
+  ASSERT_TRUE(disk.Append(journal, "e\n").ok());
+  EXPECT_EQ(Get("d/journal"), "state\ne\n");
+  EXPECT_EQ(Get("d/other"), "x\n");
+  ASSERT_TRUE(disk.Remove(journal).ok());
+  ASSERT_TRUE(disk.Remove(other).ok());
 }
 
 TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {

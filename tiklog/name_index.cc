@@ -57,7 +57,10 @@ inline std::uint64_t NameHash(const char* at, std::size_t size) {
 
 NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) : opening_(opening) {
   std::vector<std::uint32_t> name_of(names.size(), UINT32_MAX);
-  std::size_t slots = 16;
+  // Nearly every line asked about is no download's: a table mostly empty ends most looks at
+  // their first slot, where a fuller one would walk a run of other names' slots.
+  std::size_t slots = 64;
+  while (slots < names.size() * 8 && slots < (std::size_t{1} << 16)) slots *= 2;
   while (slots < names.size() * 2) slots *= 2;
   table_.assign(slots, 0);
   mask_ = slots - 1;
