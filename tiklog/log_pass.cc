@@ -12,6 +12,7 @@
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
 #include "tiklog/name_index.h"
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 
@@ -218,10 +219,7 @@ SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceD
   // The names upper case, without a string of their own.
   char upper[kLogLineMax];
   const std::size_t size = text.size();
-  for (std::size_t i = logged.path_at; i < size; ++i) {
-    const char c = text[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  CopyUpper(text.data() + logged.path_at, size - logged.path_at, upper + logged.path_at);
   download.path = slice.KeepPath(std::string_view(upper + logged.path_at, logged.path_size));
   slice.KeepText(download, text, std::string_view(upper + name_at, size - name_at));
   if (logged.too_long || cut) {

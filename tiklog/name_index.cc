@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "counterfield/list_entry.h"
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 
@@ -17,16 +18,6 @@ constexpr std::array<char, 256> kUpper = [] {
         static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return upper;
 }();
-
-// Eight characters at once in upper case: each byte from 'a' to 'z' less 0x20.
-std::uint64_t Upper8(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t low7 = x & (0x7f * kOnes);
-  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
-  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
-  const std::uint64_t lower = from_a & ~past_z & ~x & (0x80 * kOnes);
-  return x - (lower >> 2);
-}
 
 std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0x9e3779b97f4a7c15ull;
