@@ -567,6 +567,21 @@ TEST_F(PosixDosFilesTest, ReadOnlyListCanBeReplaced) {
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "");
 }
 
+TEST_F(PosixDosFilesTest, ANameFoundBeforeHasItsLastPartLookedUpAgain) {
+  // A name's directory, once found, is kept for the run; what stands under its last part is
+  // looked at every time.
+  fs::create_directories(Host("d/later"));
+  Put("d/later/files.bbs", "list");
+  PosixDosFiles disk = Disk();
+  DosResult<FileHandle> opened = disk.OpenRead("D:\\LATER\\FILES.BBS");
+  ASSERT_TRUE(opened.ok()) << opened.error;
+  disk.Close(opened.value);
+  fs::remove(Host("d/later/files.bbs"));
+  EXPECT_EQ(disk.OpenRead("D:\\LATER\\FILES.BBS").error, kFileNotFound);
+  EXPECT_FALSE(disk.Exists("D:\\LATER\\FILES.BBS"));
+  EXPECT_TRUE(disk.Exists("D:\\LATER"));
+}
+
 TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {
   Put("d/upload/FILES.BBS", "list");
   PosixDosFiles disk = Disk();
