@@ -373,9 +373,12 @@ TEST(NameIndexTest, FindsTheDownloadsALineMayBelongTo) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.line));
+    // The quick look never says no to a line that has candidates.
+    EXPECT_EQ(index.MayFind(row.line) || row.found.empty(), true);
     EXPECT_EQ(index.Candidates(row.line), row.found);
     EXPECT_EQ(index.Candidates(std::string(row.line)), row.found);
   }
+  EXPECT_FALSE(index.MayFind("C.ZIP  <  0> no download's"));
   EXPECT_EQ(index.first_bytes().find('X'), std::string::npos);
 }
 

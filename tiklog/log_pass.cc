@@ -335,7 +335,9 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
         ++group[i]->raised;
     }
   };
-  job.may_change = [&](std::string_view line) { return !index.Candidates(line).empty(); };
+  job.may_change = [&](std::string_view line) {
+    return index.MayFind(line) && !index.Candidates(line).empty();
+  };
   job.may_change_first = FirstBytes::Of(index.first_bytes());
   job.buffers = &list_buffers_;
   if (before_replace)

@@ -77,6 +77,8 @@ NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) :
       table_[slot] = static_cast<std::uint32_t>(names_.size());
       for (char c : FirstCharactersOf(name))
         if (first_bytes_.find(c) == std::string::npos) first_bytes_ += c;
+      const std::size_t bit = HeadBit(name.data(), name.size());
+      heads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
       if (!lengths_[name.size()]) name_lengths_.push_back(name.size());
       lengths_[name.size()] = true;
       longest_ = std::max(longest_, name.size());
