@@ -55,6 +55,7 @@ NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) :
   while (slots < names.size() * 2) slots *= 2;
   table_.assign(slots, 0);
   mask_ = slots - 1;
+  names_.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i];
     // A name with a blank, or longer than a log line holds, belongs to no line.
