@@ -343,7 +343,11 @@ const std::string& PosixDosFiles::DirectoryKey(const std::string& dir) {
   // as the spellings of the directories on the way are.
   auto [known, added] = directory_keys_.try_emplace(dir, dir);
   if (added) {
-    if (struct stat st; ::stat(dir.c_str(), &st) == 0)
+    // The lookup that found the directory saw it; another look is made only for one it did
+    // not find (a drive root, a directory the sysop typed).
+    if (std::string seen = names_->IdentityOf(dir); !seen.empty())
+      known->second = std::move(seen);
+    else if (struct stat st; ::stat(dir.c_str(), &st) == 0)
       known->second = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
   }
   return known->second;

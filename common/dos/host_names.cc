@@ -246,6 +246,9 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
         return r;
       }
       directories_.emplace(key, spelling);
+      // What the look found of the directory itself (a link followed) names it for the run.
+      identities_.emplace(HostPath(r.dir, spelling),
+                          std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino));
     }
     r.dir = HostPath(r.dir, spelling);
   }

@@ -74,6 +74,13 @@ class HostNames {
   // removes the temporaries of `leaf` that killed runs left in `dir`.
   void SweepLeftoversOf(const std::string& dir, const std::string& leaf);
 
+  // "device:inode" of the host directory `dir` as the lookup that found it saw it; empty when
+  // no lookup of this run found it (a drive root, a typed directory).
+  std::string IdentityOf(const std::string& dir) const {
+    auto known = identities_.find(dir);
+    return known == identities_.end() ? std::string() : known->second;
+  }
+
   // How many directory listings this run has read.
   int listings_read() const { return listings_read_; }
 
@@ -125,6 +132,7 @@ class HostNames {
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
+  std::unordered_map<std::string, std::string> identities_;   // host directory -> its identity
   // Names (from the board, and typed) whose directory was found, for the run.
   std::array<std::unordered_map<std::string, Walked>, 2> walked_;
   std::unordered_set<std::string> typed_;       // names the sysop typed
