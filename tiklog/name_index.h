@@ -64,7 +64,11 @@ class NameIndex {
   // upper case.
   static std::size_t HeadBit(const char* at, std::size_t size) {
     std::uint64_t word = 0;
-    std::memcpy(&word, at, size < 8 ? size : 8);
+    // Most names reach eight characters: their head is one load.
+    if (size >= 8)
+      std::memcpy(&word, at, 8);
+    else
+      std::memcpy(&word, at, size);
     word = Upper8(word) ^ size;
     return static_cast<std::size_t>((word * 0x9e3779b97f4a7c15ull) >> (64 - kHeadBits));
   }
