@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "common/dos/dos_files_posix.h"
+#include "common/dos/state_disk.h"
 #include "common/dos/temporary_name.h"
 
 namespace tik {
@@ -434,6 +436,37 @@ TEST_F(PosixDosFilesTest, NewTemporaryRemovesItsOwnFilesLeftovers) {
                                                            ".OTHER.BBS.tik-" + gone + tag}));
 }
 
+TEST_F(PosixDosFilesTest, NewTemporaryTagsDoNotRepeat) {
+  // Tags come from the kernel a batch at a time: every batch is a fresh draw.
+  std::vector<std::uint64_t> tags;
+  for (int i = 0; i < 200; ++i) tags.push_back(NewTemporaryTag());
+  std::sort(tags.begin(), tags.end());
+  EXPECT_EQ(std::adjacent_find(tags.begin(), tags.end()), tags.end());
+}
+
+TEST_F(PosixDosFilesTest, JournalKeptOpenFollowsItsName) {
+  // The host's state disk keeps a journal open from one record to the next: a journal removed
+  // (or another one written between two records) must be made again, never written unseen.
+  StateDisk& disk = HostStateDisk();
+  const std::string journal = root_ + "/d/journal";
+  const std::string other = root_ + "/d/other";
+  ASSERT_TRUE(disk.Append(journal, "a\n").ok());
+  ASSERT_TRUE(disk.Append(journal, "b\n").ok());
+  EXPECT_EQ(Get("d/journal"), "a\nb\n");
+  ASSERT_TRUE(disk.Append(other, "x\n").ok());
+  ASSERT_TRUE(disk.Append(journal, "c\n").ok());
+  EXPECT_EQ(Get("d/journal"), "a\nb\nc\n");
+  ASSERT_TRUE(disk.Remove(journal).ok());
+  ASSERT_TRUE(disk.Append(journal, "d\n").ok());
+  EXPECT_EQ(Get("d/journal"), "d\n");
+  ASSERT_TRUE(disk.Replace(journal, "state\n", nullptr).ok());
+  ASSERT_TRUE(disk.Append(journal, "e\n").ok());
+  EXPECT_EQ(Get("d/journal"), "state\ne\n");
+  EXPECT_EQ(Get("d/other"), "x\n");
+  ASSERT_TRUE(disk.Remove(journal).ok());
+  ASSERT_TRUE(disk.Remove(other).ok());
+}
+
 TEST_F(PosixDosFilesTest, NewListTakesTheOldOnesNameInOneStep) {
   Put("d/upload/files.bbs", "old");
   fs::create_directories(Host("d/upload/FILES.DIR"));
@@ -532,6 +565,21 @@ TEST_F(PosixDosFilesTest, ReadOnlyListCanBeReplaced) {
   ASSERT_EQ(disk.ReplaceWith(made.value.name, "D:\\UPLOAD\\FILES.BBS").error, kOk);
   EXPECT_EQ(Entries("d/upload"), (std::vector<std::string>{"FILES.BBS"}));
   EXPECT_EQ(Get("d/upload/FILES.BBS"), "");
+}
+
+TEST_F(PosixDosFilesTest, ANameFoundBeforeHasItsLastPartLookedUpAgain) {
+  // A name's directory, once found, is kept for the run; what stands under its last part is
+  // looked at every time.
+  fs::create_directories(Host("d/later"));
+  Put("d/later/files.bbs", "list");
+  PosixDosFiles disk = Disk();
+  DosResult<FileHandle> opened = disk.OpenRead("D:\\LATER\\FILES.BBS");
+  ASSERT_TRUE(opened.ok()) << opened.error;
+  disk.Close(opened.value);
+  fs::remove(Host("d/later/files.bbs"));
+  EXPECT_EQ(disk.OpenRead("D:\\LATER\\FILES.BBS").error, kFileNotFound);
+  EXPECT_FALSE(disk.Exists("D:\\LATER\\FILES.BBS"));
+  EXPECT_TRUE(disk.Exists("D:\\LATER"));
 }
 
 TEST_F(PosixDosFilesTest, MissingDirectoryAndMissingFileHaveTheirCodes) {

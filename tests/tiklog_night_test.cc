@@ -17,6 +17,7 @@
 #include "tiklog/slice.h"
 #include "tiklog/state_run.h"
 #include "tiklog/tiklog.h"
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 namespace {
@@ -372,10 +373,30 @@ TEST(NameIndexTest, FindsTheDownloadsALineMayBelongTo) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.line));
+    // The quick look never says no to a line that has candidates.
+    EXPECT_EQ(index.MayFind(row.line) || row.found.empty(), true);
     EXPECT_EQ(index.Candidates(row.line), row.found);
     EXPECT_EQ(index.Candidates(std::string(row.line)), row.found);
   }
+  EXPECT_FALSE(index.MayFind("C.ZIP  <  0> no download's"));
   EXPECT_EQ(index.first_bytes().find('X'), std::string::npos);
+}
+
+TEST(UpperCaseTest, OnlyAsciiLettersChangeEightAtATimeAndInTheTail) {
+  // Every length around a word's edge; the bytes around 'a' and 'z', and CP437 glyphs, which
+  // a word-wide test could take for letters.
+  const std::string bytes = "`az{@AZ[\x81\xE1\xFAm\x7F\xC1q0";
+  for (std::size_t size = 0; size <= bytes.size(); ++size) {
+    for (std::size_t start = 0; start + size <= bytes.size(); start += 3) {
+      const std::string from = bytes.substr(start, size);
+      std::string expected = from;
+      for (char& c : expected)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      std::string got(size, '\0');
+      CopyUpper(from.data(), size, got.data());
+      EXPECT_EQ(got, expected) << "size " << size << " from " << start;
+    }
+  }
 }
 
 // A log of downloads and little else: its slice is closed by what the downloads keep in memory,

@@ -12,6 +12,7 @@
 #include "counterfield/list_entry.h"
 #include "counterfield/log_line.h"
 #include "tiklog/name_index.h"
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 
@@ -88,17 +89,19 @@ void LogPass::Unusable(int code, const IoFailure& failure, const std::string& pa
   diagnostics_.Line(told);
 }
 
-void LogPass::WarnFormMismatch(const std::string& list_name, std::string_view filename,
+bool LogPass::WarnFormMismatch(const std::string& list_name, std::string_view filename,
                                std::string_view line) {
   // Told once per list and run: a board kept in another form or style gets a second counter on
   // every downloaded entry.
-  if (warned_.count(list_name) || !BelongsToFile(filename, line, settings_.delimiters[0])) return;
+  if (warned_.count(list_name)) return true;
+  if (!BelongsToFile(filename, line, settings_.delimiters[0])) return false;
   const std::string why =
       FormMismatch(line, filename.size(), settings_.count_location, settings_.delimiters);
-  if (why.empty()) return;
+  if (why.empty()) return false;
   warned_.insert(list_name);
   diagnostics_.Line(list_name + ": " + std::string(filename) + " " + why +
                     "; a second count was started beside it");
+  return true;
 }
 
 DosStatus LogPass::PrepareDirectory(const std::string& list_name, const std::string& backup_name) {
@@ -216,10 +219,7 @@ SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceD
   // The names upper case, without a string of their own.
   char upper[kLogLineMax];
   const std::size_t size = text.size();
-  for (std::size_t i = logged.path_at; i < size; ++i) {
-    const char c = text[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  }
+  CopyUpper(text.data() + logged.path_at, size - logged.path_at, upper + logged.path_at);
   download.path = slice.KeepPath(std::string_view(upper + logged.path_at, logged.path_size));
   slice.KeepText(download, text, std::string_view(upper + name_at, size - name_at));
   if (logged.too_long || cut) {
@@ -232,10 +232,10 @@ SliceLine LogPass::Resolve(std::string_view text, bool cut, Slice& slice, SliceD
 }
 
 std::string LogPass::ListKey(const std::string& path) {
-  const DiskEntry entry = files_.Look(path + "FILES.BBS");
+  std::string key = files_.KeyOf(path + "FILES.BBS");
   // A name that leads nowhere groups only with its own spelling; its lock tells why.
-  if (entry.error != kOk || entry.key.empty()) return std::string(1, '\0') + path;
-  return entry.key;
+  if (key.empty()) return std::string(1, '\0') + path;
+  return key;
 }
 
 void LogPass::Show(const SliceDownload& download, const Slice& slice, std::string& lines) {
@@ -318,6 +318,9 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
     }
     own_list_of.push_back(known);
   }
+  // Whether each spelling's list was told of its entries' form: once it is, its lines raised
+  // after are not asked about it again.
+  std::vector<char> told(own_lists.size(), 0);
 
   ListRewrite job;
   job.list_name = list_name;
@@ -326,12 +329,15 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
     // Each download of the list in turn, in log order, as one rewrite after the other would.
     for (std::size_t i : index.Candidates(input_line)) {
       const std::string_view filename = names[i];
-      WarnFormMismatch(own_lists[own_list_of[i]], filename, input_line);
+      const std::uint32_t own = own_list_of[i];
+      if (!told[own]) told[own] = WarnFormMismatch(own_lists[own], filename, input_line);
       if (CHECKFILENAME(settings_.count_location, filename, input_line, settings_.delimiters))
         ++group[i]->raised;
     }
   };
-  job.may_change = [&](std::string_view line) { return !index.Candidates(line).empty(); };
+  job.may_change = [&](std::string_view line) {
+    return index.MayFind(line) && !index.Candidates(line).empty();
+  };
   job.may_change_first = FirstBytes::Of(index.first_bytes());
   job.buffers = &list_buffers_;
   if (before_replace)

@@ -127,8 +127,9 @@ class LogPass {
   // with an empty FILES.BAK, created and erased. Returns the test file's failed create.
   DosStatus PrepareDirectory(const std::string& list_name, const std::string& backup_name);
   // Tells once per list and run that `line`, the entry of `filename` in `list_name`, keeps its
-  // count in another form or style than the run's.
-  void WarnFormMismatch(const std::string& list_name, std::string_view filename,
+  // count in another form or style than the run's. Returns whether the list is told (now or
+  // before).
+  bool WarnFormMismatch(const std::string& list_name, std::string_view filename,
                         std::string_view line);
   // Prints the console's line when `print` (not when a retry says nothing there), tells why the
   // directory of `path` cannot be used on standard error, and counts it.

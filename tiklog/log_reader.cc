@@ -15,17 +15,15 @@ constexpr char kCtrlZ = 26;
 LogReader::LogReader(DosFiles& files, FileHandle file, CodeAddress read_site, std::size_t max)
     : files_(files), file_(file), read_site_(read_site), max_(max), buffer_(new char[kBlock]) {}
 
-int LogReader::Peek() {
-  if (pos_ == len_) {
-    if (ended_) return -1;
-    DosResult<std::size_t> got = files_.Read(file_, buffer_.get(), kBlock);
-    CheckIo(got, read_site_);
-    pos_ = 0;
-    len_ = got.value;
-    if (len_ == 0) {
-      ended_ = true;
-      return -1;
-    }
+int LogReader::ReadAndPeek() {
+  if (ended_) return -1;
+  DosResult<std::size_t> got = files_.Read(file_, buffer_.get(), kBlock);
+  CheckIo(got, read_site_);
+  pos_ = 0;
+  len_ = got.value;
+  if (len_ == 0) {
+    ended_ = true;
+    return -1;
   }
   return static_cast<unsigned char>(buffer_[pos_]);
 }

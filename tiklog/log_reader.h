@@ -36,8 +36,11 @@ class LogReader {
   std::uint64_t first_line_digest() const { return first_line_digest_; }
 
  private:
-  // The byte at the reading place, reading more when needed; -1 at the physical end.
-  int Peek();
+  // The byte at the reading place, reading more when needed; -1 at the physical end. Asked
+  // several times a line: the byte at hand is given without a call.
+  int Peek() { return pos_ < len_ ? static_cast<unsigned char>(buffer_[pos_]) : ReadAndPeek(); }
+  // `Peek` once the buffer is used up.
+  int ReadAndPeek();
 
   DosFiles& files_;
   FileHandle file_;

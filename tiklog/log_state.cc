@@ -193,18 +193,46 @@ bool ParseState(std::string_view text, LogState& state, std::string& why) {
   return true;
 }
 
+namespace {
+
+// " " and `n` in decimal, at the end of `text`: a record of many lines is written number by
+// number, without a string for each.
+void AppendNumber(std::string& text, std::uint64_t n) {
+  char digits[1 + 20] = {' '};
+  const char* end = std::to_chars(digits + 1, digits + sizeof digits, n).ptr;
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+void AppendId(std::string& text, const FileId& id) {
+  AppendNumber(text, id.device);
+  AppendNumber(text, id.inode);
+}
+
+}  // namespace
+
 std::string FormatJournalRecord(const JournalRecord& r) {
   std::string text;
+  text.reserve(64 + 21 * r.ends.size() + r.list_name.size());
   if (r.pending) {
-    text = "count pending " + std::to_string(r.pending_id);
+    text = "count pending";
+    AppendNumber(text, r.pending_id);
   } else if (r.ends.size() == 1) {
     // One line keeps the form every run reads.
-    text = "count log " + Id(r.log) + " " + std::to_string(r.ends.front());
+    text = "count log";
+    AppendId(text, r.log);
+    AppendNumber(text, r.ends.front());
   } else {
-    text = "count lines " + Id(r.log) + " " + std::to_string(r.ends.size());
-    for (std::uint64_t end : r.ends) text += " " + std::to_string(end);
+    text = "count lines";
+    AppendId(text, r.log);
+    AppendNumber(text, r.ends.size());
+    for (std::uint64_t end : r.ends) AppendNumber(text, end);
   }
-  return text + " list " + Id(r.new_list) + " " + EscapeText(r.list_name) + "\n";
+  text += " list";
+  AppendId(text, r.new_list);
+  text += ' ';
+  text += EscapeText(r.list_name);
+  text += '\n';
+  return text;
 }
 
 std::vector<JournalRecord> ParseJournal(std::string_view text) {

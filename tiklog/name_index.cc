@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "counterfield/list_entry.h"
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 
@@ -17,16 +18,6 @@ constexpr std::array<char, 256> kUpper = [] {
         static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   return upper;
 }();
-
-// Eight characters at once in upper case: each byte from 'a' to 'z' less 0x20.
-std::uint64_t Upper8(std::uint64_t x) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t low7 = x & (0x7f * kOnes);
-  const std::uint64_t from_a = low7 + (0x80 - 'a') * kOnes;      // high bit: at least 'a'
-  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * kOnes;  // high bit: past 'z'
-  const std::uint64_t lower = from_a & ~past_z & ~x & (0x80 * kOnes);
-  return x - (lower >> 2);
-}
 
 std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
   return (hash ^ word) * 0x9e3779b97f4a7c15ull;
@@ -57,10 +48,14 @@ inline std::uint64_t NameHash(const char* at, std::size_t size) {
 
 NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) : opening_(opening) {
   std::vector<std::uint32_t> name_of(names.size(), UINT32_MAX);
-  std::size_t slots = 16;
+  // Nearly every line asked about is no download's: a table mostly empty ends most looks at
+  // their first slot, where a fuller one would walk a run of other names' slots.
+  std::size_t slots = 64;
+  while (slots < names.size() * 8 && slots < (std::size_t{1} << 16)) slots *= 2;
   while (slots < names.size() * 2) slots *= 2;
   table_.assign(slots, 0);
   mask_ = slots - 1;
+  names_.reserve(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string_view name = names[i];
     // A name with a blank, or longer than a log line holds, belongs to no line.
@@ -83,6 +78,8 @@ NameIndex::NameIndex(const std::vector<std::string_view>& names, char opening) :
       table_[slot] = static_cast<std::uint32_t>(names_.size());
       for (char c : FirstCharactersOf(name))
         if (first_bytes_.find(c) == std::string::npos) first_bytes_ += c;
+      const std::size_t bit = HeadBit(name.data(), name.size());
+      heads_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
       if (!lengths_[name.size()]) name_lengths_.push_back(name.size());
       lengths_[name.size()] = true;
       longest_ = std::max(longest_, name.size());
@@ -118,13 +115,10 @@ const std::vector<std::size_t>& NameIndex::Candidates(std::string_view line) {
   found_.clear();
   const std::size_t limit = std::min(line.size(), longest_);
   bool merged = false;
-  // No name holds a blank: the line's first one ends the search.
-  const void* blank = limit == 0 ? nullptr : std::memchr(line.data(), ' ', limit);
-  const std::size_t reach =
-      blank == nullptr ? limit
-                       : static_cast<std::size_t>(static_cast<const char*>(blank) - line.data());
+  // No name holds a blank, so a line whose first characters hold one matches none: it is not
+  // searched for one, as nearly every line's name ends where a name may end and is looked up.
   for (const std::size_t length : name_lengths_) {
-    if (length > reach) break;
+    if (length > limit) break;
     if (length < line.size() && !EndsName(line[length]) && line[length] != opening_) continue;
     // A name may end here: the line's first `length` characters are looked up.
     const std::uint64_t hash = NameHash(line.data(), length);

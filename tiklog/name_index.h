@@ -7,9 +7,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
 
@@ -28,6 +31,22 @@ class NameIndex {
   // time from the first.
   const std::vector<std::size_t>& Candidates(std::string_view line);
 
+  // False when `Candidates(line)` finds nothing for certain, from each name length's first eight
+  // characters alone (one multiplication and one bit for each length): nearly every line of a
+  // list is no download's. True when it may find something.
+  bool MayFind(std::string_view line) const {
+    const std::size_t limit = line.size() < longest_ ? line.size() : longest_;
+    for (const std::size_t length : name_lengths_) {
+      if (length > limit) break;
+      if (length < line.size() && static_cast<unsigned char>(line[length]) > 32 &&
+          line[length] != opening_)
+        continue;
+      const std::size_t bit = HeadBit(line.data(), length);
+      if ((heads_[bit >> 6] >> (bit & 63)) & 1) return true;
+    }
+    return false;
+  }
+
   // The first bytes of every line `Candidates` can find something for.
   const std::string& first_bytes() const { return first_bytes_; }
 
@@ -41,6 +60,19 @@ class NameIndex {
     std::uint32_t count = 0;
   };
   std::size_t Slot(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & mask_; }
+  // The filter bit of a name of `size` characters at `at`, from its first eight (or fewer) in
+  // upper case.
+  static std::size_t HeadBit(const char* at, std::size_t size) {
+    std::uint64_t word = 0;
+    // Most names reach eight characters: their head is one load.
+    if (size >= 8)
+      std::memcpy(&word, at, 8);
+    else
+      std::memcpy(&word, at, size);
+    word = Upper8(word) ^ size;
+    return static_cast<std::size_t>((word * 0x9e3779b97f4a7c15ull) >> (64 - kHeadBits));
+  }
+  static constexpr int kHeadBits = 12;
 
   std::vector<Name> names_;
   std::string characters_;
@@ -52,6 +84,7 @@ class NameIndex {
   std::size_t longest_ = 0;
   char opening_;
   std::string first_bytes_;
+  std::array<std::uint64_t, (std::size_t{1} << kHeadBits) / 64> heads_{};  // see `MayFind`
   std::vector<std::size_t> found_;
   // The first characters of the line asked about last, while its answer is kept.
   std::array<char, kLongest + 1> kept_key_{};

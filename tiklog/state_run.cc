@@ -374,7 +374,9 @@ class StateRun {
   // The downloads a group settles are shown together: one console write, not one a line.
   void ShowSettled() {
     showing_ = true;
-    std::string lines;
+    // One buffer for the run, so that a group's lines are not put together in a new one.
+    std::string& lines = show_lines_;
+    lines.clear();
     const std::deque<SliceDownload>& downloads = slice_.downloads();
     while (shown_ < downloads.size() && downloads[shown_].settled) {
       LogPass::Show(downloads[shown_++], slice_, lines);
@@ -674,6 +676,7 @@ class StateRun {
   std::uint64_t slice_bytes_ = 0;
   std::size_t shown_ = 0;  // downloads of the slice whose console lines are shown
   bool showing_ = false;
+  std::string show_lines_;  // the console lines being put together for one write
 };
 
 }  // namespace

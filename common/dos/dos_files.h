@@ -124,6 +124,13 @@ class DosFiles {
   // What stands under `name`, changing nothing.
   virtual DiskEntry Look(const std::string& name) = 0;
 
+  // `Look(name).key` alone (empty when the name reaches no directory), for a caller that needs
+  // nothing else of the entry.
+  virtual std::string KeyOf(const std::string& name) {
+    const DiskEntry entry = Look(name);
+    return entry.error != kOk ? std::string() : entry.key;
+  }
+
   // ---- Beyond DOS: what keeps runs apart and replacements whole -------------------------------
 
   // Takes the exclusive lock of the directory holding `name`, which keeps every other run of

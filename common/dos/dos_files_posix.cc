@@ -197,6 +197,8 @@ DosResult<FileHandle> PosixDosFiles::Open(const std::string& name, NameOrigin or
   OpenFile opened{name, r.path()};
   opened.bounded = true;
   opened.size = static_cast<unsigned long long>(st.st_size);
+  opened.status_known = true;
+  opened.status = st;
   open_[fd] = std::move(opened);
   return {fd, kOk};
 }
@@ -335,6 +337,33 @@ DosStatus PosixDosFiles::SyncDirectoryOf(const std::string& name) {
   return synced;
 }
 
+const std::string& PosixDosFiles::DirectoryKey(const std::string& dir) {
+  // The directory is known by its device and inode, which one status call gives: resolving its
+  // path instead costs a call for every directory on the way, on every look. Asked once a run,
+  // as the spellings of the directories on the way are.
+  auto [known, added] = directory_keys_.try_emplace(dir, dir);
+  if (added) {
+    // The lookup that found the directory saw it; another look is made only for one it did
+    // not find (a drive root, a directory the sysop typed).
+    if (std::string seen = names_->IdentityOf(dir); !seen.empty())
+      known->second = std::move(seen);
+    else if (struct stat st; ::stat(dir.c_str(), &st) == 0)
+      known->second = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+  }
+  return known->second;
+}
+
+std::string PosixDosFiles::KeyOf(const Resolved& r) {
+  // One key for every name of the entry: its directory with links resolved, and its DOS name.
+  const std::string& dir = DirectoryKey(r.dir);
+  return r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
+}
+
+std::string PosixDosFiles::KeyOf(const std::string& name) {
+  Resolved r = names_->Resolve(name);
+  return r.error != kOk ? std::string() : KeyOf(r);
+}
+
 DiskEntry PosixDosFiles::Look(const std::string& name) {
   DiskEntry entry;
   Resolved r = names_->Resolve(name);
@@ -342,13 +371,7 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
   entry.reason = r.reason;
   if (r.error != kOk) return entry;
   entry.host_path = r.path();
-  // One key for every name of the entry: its directory with links resolved, and its DOS name.
-  // The directory is known by its device and inode, which one status call gives: resolving its
-  // path instead costs a call for every directory on the way, on every look.
-  std::string dir = r.dir;
-  if (struct stat st; ::stat(r.dir.c_str(), &st) == 0)
-    dir = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
-  entry.key = r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
+  entry.key = KeyOf(r);
   if (r.exists) {
     entry.kind = S_ISREG(r.st.st_mode)   ? DiskEntry::kFile
                  : S_ISDIR(r.st.st_mode) ? DiskEntry::kDirectory
@@ -362,16 +385,28 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
   return entry;
 }
 
+bool PosixDosFiles::StatusOf(FileHandle file, struct stat& st) {
+  auto found = open_.find(file);
+  if (found != open_.end() && found->second.status_known) {
+    st = found->second.status;
+    return true;
+  }
+  return ::fstat(file, &st) == 0;
+}
+
 void PosixDosFiles::CopyOwner(FileHandle from, FileHandle to) {
   struct stat st;
   struct stat now;
-  if (::fstat(from, &st) != 0 || ::fstat(to, &now) != 0) return;
+  if (!StatusOf(from, st) || !StatusOf(to, now)) return;
   // Most lists already have what a new file gets: changing nothing spares the disk an inode
   // update on every download.
   if (now.st_uid == st.st_uid && now.st_gid == st.st_gid) return;
   // Where the process may not give the file away, it may still be able to set the group.
   if (::fchown(to, st.st_uid, st.st_gid) != 0)
     (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
+  // What the new file's status said of its owner is no longer so.
+  auto made = open_.find(to);
+  if (made != open_.end()) made->second.status_known = false;
 }
 
 void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
@@ -396,16 +431,20 @@ void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
 
 void PosixDosFiles::CopyMode(FileHandle from, FileHandle to) {
   struct stat st;
-  if (::fstat(from, &st) != 0) return;
+  if (!StatusOf(from, st)) return;
   // After the data and before the rename: until then only the owner can open the new file. The
   // ACL first, as its mask entry and the group bits are one; set-user-id and set-group-id never
   // come along, as a rewritten list is no program.
   CopyAttributes(from, to);
   (void)::fchmod(to, st.st_mode & 01777);
+  auto made = open_.find(to);
+  if (made != open_.end()) made->second.status_known = false;
 }
 
 void PosixDosFiles::GiveNewFileMode(FileHandle to) {
   (void)::fchmod(to, 0644);
+  auto made = open_.find(to);
+  if (made != open_.end()) made->second.status_known = false;
 }
 
 DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bool wait) {
@@ -444,12 +483,19 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
   // Owner-only until its data is in: another user never reads a private list through it, nor
   // writes into it under a umask of 000. A name in the way is never removed: a new one is drawn.
   for (int attempt = 0; attempt < 4; ++attempt) {
-    at.leaf = TemporaryName(r.leaf, static_cast<unsigned long>(::getpid()), NewTemporaryTag());
+    at.leaf = TemporaryName(r.leaf, ThisRun(), NewTemporaryTag());
     path = at.path();
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0 || errno != EEXIST) break;
   }
-  if (fd >= 0) (void)::fchmod(fd, 0600);
+  // A umask that takes the owner's bits leaves it less: it is set as it must be. What the
+  // status says serves `CopyOwner` too.
+  struct stat made {};
+  const bool status_known = fd >= 0 && ::fstat(fd, &made) == 0;
+  if (fd >= 0 && (!status_known || (made.st_mode & 07777) != 0600)) {
+    (void)::fchmod(fd, 0600);
+    made.st_mode = (made.st_mode & ~07777u) | 0600;
+  }
   if (fd < 0) {
     const int err = errno;
     return {{},
@@ -457,7 +503,10 @@ DosResult<TemporaryFile> PosixDosFiles::CreateTemporaryFor(const std::string& na
                    std::strerror(err))};
   }
   temporaries_.insert(path);
-  open_[fd] = OpenFile{"the new " + name, path};
+  OpenFile opened{"the new " + name, path};
+  opened.status_known = status_known;
+  opened.status = made;
+  open_[fd] = std::move(opened);
   return {{fd, path}, kOk};
 }
 

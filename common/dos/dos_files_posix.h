@@ -28,6 +28,8 @@
 // (host_names.h); this class does the operations.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -79,6 +81,7 @@ class PosixDosFiles : public DosFiles {
   DosResult<FileHandle> OpenTyped(const std::string& name) override;
   void TakeAsTyped(const std::string& name) override;
   DiskEntry Look(const std::string& name) override;
+  std::string KeyOf(const std::string& name) override;
   bool CarriesAppends() const override { return true; }
   unsigned long long ReadBound(FileHandle file) override;
   DosResult<unsigned long long> SizeNow(FileHandle file) override;
@@ -107,7 +110,12 @@ class PosixDosFiles : public DosFiles {
   DosStatus FailedOn(const char* operation, FileHandle file, int code, int err,
                      const char* reason = nullptr);
 
-  std::unique_ptr<HostNames> names_;  // where names lead on the host
+  // The key of the host directory `dir`: its device and inode, learnt once a run.
+  const std::string& DirectoryKey(const std::string& dir);
+  std::string KeyOf(const Resolved& r);
+
+  std::unique_ptr<HostNames> names_;                             // where names lead on the host
+  std::unordered_map<std::string, std::string> directory_keys_;  // host directory -> its key
   Diagnostics& diagnostics_;
   struct OpenFile {
     std::string dos_name;
@@ -116,7 +124,13 @@ class PosixDosFiles : public DosFiles {
     bool bounded = false;
     unsigned long long size = 0;
     unsigned long long done = 0;
+    // What the file's last status call said (at its open, its creation, or the last
+    // `SizeNow`): owner and mode come from it, not from another call a moment later.
+    bool status_known = false;
+    struct stat status {};
   };
+  // The status of the open `file`: the one kept from its last status call, else asked now.
+  bool StatusOf(FileHandle file, struct stat& st);
   // For naming the file of a failed read or write, and bounding the reads.
   std::unordered_map<FileHandle, OpenFile> open_;
   std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files

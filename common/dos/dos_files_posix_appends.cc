@@ -30,6 +30,12 @@ DosResult<unsigned long long> PosixDosFiles::SizeNow(FileHandle file) {
   struct stat st;
   if (::fstat(file, &st) != 0)
     return {0, FailedOn("read", file, DosCodeFromErrno(errno, kReadError), errno)};
+  // Kept: the mode a new list takes (`CopyMode`) is the one this look saw.
+  auto opened = open_.find(file);
+  if (opened != open_.end()) {
+    opened->second.status_known = true;
+    opened->second.status = st;
+  }
   return {static_cast<unsigned long long>(st.st_size), kOk};
 }
 

@@ -172,6 +172,14 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
   if (origin == NameOrigin::kBoard && !typed_.empty() && typed_.count(name) > 0)
     origin = NameOrigin::kCommandLine;
+  // A name whose directory was found before leads there again: the directories on the way are
+  // known for the run, and only its last part is looked up anew.
+  std::unordered_map<std::string, Walked>& walked = walked_[origin == NameOrigin::kBoard ? 0 : 1];
+  if (auto known = walked.find(name); known != walked.end()) {
+    Resolved r;
+    r.dir = known->second.dir;
+    return ResolveLast(std::move(r), known->second.last, known->second.single, leaf, origin);
+  }
   HostName host = MapDosName(name, origin, Drives());
   Resolved r;
   if (host.fault != NameFault::kNone) {
@@ -226,8 +234,10 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
         r.leaf = spelling;
         return r;
       }
-      if (spelling.empty() || ::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 ||
-          !S_ISDIR(st.st_mode)) {
+      // The lookup's own status tells a directory; only a link is followed to learn it.
+      if (spelling.empty() ||
+          (!S_ISDIR(st.st_mode) &&
+           (::stat(HostPath(r.dir, spelling).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))) {
         r.error = kPathNotFound;
         r.reason = spelling.empty() ? "no directory " + host.parts[i] + " in " + r.dir
                                     : HostPath(r.dir, spelling) + " is no directory";
@@ -236,6 +246,9 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
         return r;
       }
       directories_.emplace(key, spelling);
+      // What the look found of the directory itself (a link followed) names it for the run.
+      identities_.emplace(HostPath(r.dir, spelling),
+                          std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino));
     }
     r.dir = HostPath(r.dir, spelling);
   }
@@ -243,7 +256,14 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
     r.exists = Lstat(r.dir, &r.st);
     return r;
   }
-  const std::string& last = host.parts.back();
+  // Kept for the run, as the directories on the way are; bounded, for a log of many directories.
+  if (walked.size() >= kWalkedKept) walked.clear();
+  walked.emplace(name, Walked{r.dir, host.parts.back(), host.parts.size() == 1});
+  return ResolveLast(std::move(r), host.parts.back(), host.parts.size() == 1, leaf, origin);
+}
+
+Resolved HostNames::ResolveLast(Resolved r, const std::string& last, bool below_root, Leaf leaf,
+                                NameOrigin origin) {
   if (leaf == Leaf::kAsSpelled) {
     r.leaf = last;
   } else {
@@ -260,7 +280,7 @@ Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origi
   }
   // A name right below a drive root was found by no directory lookup: a drive whose root is
   // missing (an unmounted disk) is a missing path, as on DOS, not a missing file.
-  if (!r.exists && host.parts.size() == 1) {
+  if (!r.exists && below_root) {
     struct stat st;
     if (::stat(r.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       r.error = kPathNotFound;

@@ -74,6 +74,13 @@ class HostNames {
   // removes the temporaries of `leaf` that killed runs left in `dir`.
   void SweepLeftoversOf(const std::string& dir, const std::string& leaf);
 
+  // "device:inode" of the host directory `dir` as the lookup that found it saw it; empty when
+  // no lookup of this run found it (a drive root, a typed directory).
+  std::string IdentityOf(const std::string& dir) const {
+    auto known = identities_.find(dir);
+    return known == identities_.end() ? std::string() : known->second;
+  }
+
   // How many directory listings this run has read.
   int listings_read() const { return listings_read_; }
 
@@ -102,6 +109,18 @@ class HostNames {
   bool RemoveIfLeftover(const std::string& dir, const std::string& name,
                         std::initializer_list<std::string_view> leaves);
   void Learned(const std::string& dir, const std::string& leaf, bool added);
+  // The rest of `Resolve` once the directory `r.dir` holding the last part `last` of the name is
+  // found (`below_root`: the name's only part, right below a drive root).
+  Resolved ResolveLast(Resolved r, const std::string& last, bool below_root, Leaf leaf,
+                       NameOrigin origin);
+
+  // Where a name's directory was found: its host directory and the name's last part.
+  struct Walked {
+    std::string dir;
+    std::string last;
+    bool single = false;
+  };
+  static constexpr std::size_t kWalkedKept = 1024;
 
   DriveRoots roots_;
   Diagnostics& diagnostics_;
@@ -113,9 +132,12 @@ class HostNames {
   bool not_dos_told_ = false;
   std::unordered_map<std::string, Listing> listings_;
   std::unordered_map<std::string, std::string> directories_;  // dir + "/" + UPPER -> spelling
-  std::unordered_set<std::string> typed_;                     // names the sysop typed
-  std::unordered_set<std::string> links_told_;                // links refused and told
-  std::unordered_set<std::string> swept_;  // directories cleared of leftover lists in this run
+  std::unordered_map<std::string, std::string> identities_;   // host directory -> its identity
+  // Names (from the board, and typed) whose directory was found, for the run.
+  std::array<std::unordered_map<std::string, Walked>, 2> walked_;
+  std::unordered_set<std::string> typed_;       // names the sysop typed
+  std::unordered_set<std::string> links_told_;  // links refused and told
+  std::unordered_set<std::string> swept_;       // directories cleared of leftover lists in this run
   std::unordered_set<std::string> swept_leaves_;  // dir + "/" + UPPER leaf, for other files
   int listings_read_ = 0;
 };

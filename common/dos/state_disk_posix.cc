@@ -127,6 +127,7 @@ class PosixStateDisk final : public StateDisk {
   StateResult Replace(const std::string& name, const std::string& content,
                       FileHandle* held) override {
     const std::string dir = DirectoryOf(name);
+    if (name == journal_name_) ForgetJournal();
     // The one form of our temporaries, beside the state: a name in the way is never removed
     // (it may be a user's), a new one is drawn.
     const std::size_t cut = name.rfind('/');
@@ -135,8 +136,7 @@ class PosixStateDisk final : public StateDisk {
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; attempt < 4; ++attempt) {
-      temporary =
-          prefix + TemporaryName(leaf, static_cast<unsigned long>(::getpid()), NewTemporaryTag());
+      temporary = prefix + TemporaryName(leaf, ThisRun(), NewTemporaryTag());
       fd = ::open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
       if (fd >= 0 || errno != EEXIST) break;
     }
@@ -166,17 +166,24 @@ class PosixStateDisk final : public StateDisk {
   }
 
   StateResult Append(const std::string& name, const std::string& record) override {
-    struct stat st {};
-    const bool made = ::lstat(name.c_str(), &st) != 0;
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return Failed(errno, "cannot open " + name);
-    if (!WriteAll(fd, record) || ::fdatasync(fd) != 0) {
+    // The journal takes a record before every list replacement of the run: it stays open from
+    // its first record to its removal, under the state's lock, which keeps every other run away.
+    bool made = false;
+    if (journal_fd_ < 0 || journal_name_ != name) {
+      ForgetJournal();
+      struct stat st {};
+      made = ::lstat(name.c_str(), &st) != 0;
+      const int fd =
+          ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+      if (fd < 0) return Failed(errno, "cannot open " + name);
+      journal_fd_ = fd;
+      journal_name_ = name;
+    }
+    if (!WriteAll(journal_fd_, record) || ::fdatasync(journal_fd_) != 0) {
       const int err = errno;
-      ::close(fd);
+      ForgetJournal();
       return Failed(err, "cannot write " + name);
     }
-    ::close(fd);
     if (made) {
       if (const int err = SyncDirectory(DirectoryOf(name)))
         return Failed(err, "cannot sync the directory of " + name);
@@ -185,6 +192,7 @@ class PosixStateDisk final : public StateDisk {
   }
 
   StateResult Remove(const std::string& name) override {
+    if (name == journal_name_) ForgetJournal();
     if (::unlink(name.c_str()) != 0) {
       if (errno == ENOENT) return {};
       return Failed(errno, "cannot remove " + name);
@@ -222,6 +230,16 @@ class PosixStateDisk final : public StateDisk {
   }
 
  private:
+  // Closes the journal kept open by `Append`: the next record opens it again.
+  void ForgetJournal() {
+    if (journal_fd_ >= 0) ::close(journal_fd_);
+    journal_fd_ = -1;
+    journal_name_.clear();
+  }
+
+  int journal_fd_ = -1;
+  std::string journal_name_;
+
   static FileId Id(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   }

@@ -42,13 +42,37 @@ bool BreakRequested() {
   return g_break_requested != 0;
 }
 
+namespace {
+
+// Whether a write to `fd` can never wait: a regular file or /dev/null takes every write at once;
+// a pipe or a terminal may hold it. Standard output's and error's kind is learnt at their first
+// write and kept for the run (nothing in a run puts another file under them); the console
+// writes a line for every event, and the look would cost a call each time.
+bool NeverWaits(int fd) {
+  static signed char known[3] = {0, 0, 0};  // 0 not looked at yet, 1 never waits, -1 may wait
+  signed char* kept = fd >= 0 && fd < 3 ? &known[fd] : nullptr;
+  if (kept != nullptr && *kept != 0) return *kept > 0;
+  struct stat st;
+  bool never = false;
+  if (::fstat(fd, &st) == 0) {
+    struct stat null_device;
+    never =
+        S_ISREG(st.st_mode) || (S_ISCHR(st.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+                                S_ISCHR(null_device.st_mode) && null_device.st_rdev == st.st_rdev);
+    if (kept != nullptr) *kept = never ? 1 : -1;
+  }
+  return never;
+}
+
+}  // namespace
+
 WriteEnd WriteUnlessStopped(int fd, const char* data, std::size_t size, int* err) {
   *err = 0;
-  struct stat st;
-  const bool never_waits = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool never_waits = NeverWaits(fd);
   const sigset_t stops = StopSignals();
   while (size > 0) {
-    if (!never_waits) {
+    pollfd now{fd, POLLOUT, 0};
+    if (!never_waits && ::poll(&now, 1, 0) <= 0) {
       // Wait until the write can go on, with the stop signals let through only inside the wait:
       // a stop asked for at any moment before it is seen here or ends the wait.
       sigset_t before;

@@ -29,7 +29,7 @@ enum class WriteEnd { kDone, kStopped, kFailed };
 // write that cannot go on (a pipe nobody reads, a terminal held by XOFF) waits only until a stop
 // is asked for, also one asked for just before the wait: then kStopped, the rest unwritten. A
 // failed write gives kFailed with its errno in `*err` (0 when the write wrote nothing). A regular
-// file is written straight away: it never waits.
+// file or /dev/null is written straight away: it never waits.
 WriteEnd WriteUnlessStopped(int fd, const char* data, std::size_t size, int* err);
 
 }  // namespace tik

@@ -1,9 +1,12 @@
 #include "common/dos/temporary_name.h"
 
+#include <pthread.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 
 namespace tik {
 
@@ -23,14 +26,45 @@ bool IsHexDigit(char c, MarkCase mark_case) {
 
 }  // namespace
 
+namespace {
+
+// Tags drawn from the kernel a batch at a time: a run makes a temporary name for every list it
+// replaces, and one call gives many. A child process draws its own.
+struct TagBatch {
+  std::uint64_t tags[32];
+  std::size_t left = 0;
+  unsigned long run = 0;  // the process id, learnt once; 0 not yet
+};
+
+TagBatch& Batch() {
+  static TagBatch batch;
+  static const bool forgotten_at_fork = [] {
+    return ::pthread_atfork(nullptr, nullptr, [] {
+             Batch().left = 0;
+             Batch().run = 0;
+           }) == 0;
+  }();
+  (void)forgotten_at_fork;
+  return batch;
+}
+
+}  // namespace
+
 std::uint64_t NewTemporaryTag() {
-  std::uint64_t tag = 0;
-  if (::getrandom(&tag, sizeof tag, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof tag)) {
-    static std::uint64_t counter = 0;
-    tag = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-          (++counter * 0x9E3779B97F4A7C15ull);
-  }
-  return tag;
+  TagBatch& batch = Batch();
+  if (batch.left == 0 && ::getrandom(batch.tags, sizeof batch.tags, GRND_NONBLOCK) ==
+                             static_cast<ssize_t>(sizeof batch.tags))
+    batch.left = std::size(batch.tags);
+  if (batch.left > 0) return batch.tags[--batch.left];
+  static std::uint64_t counter = 0;
+  return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+         (++counter * 0x9E3779B97F4A7C15ull);
+}
+
+unsigned long ThisRun() {
+  TagBatch& batch = Batch();
+  if (batch.run == 0) batch.run = static_cast<unsigned long>(::getpid());
+  return batch.run;
 }
 
 std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_t tag) {

@@ -25,6 +25,9 @@ std::string TemporaryName(std::string_view leaf, unsigned long run, std::uint64_
 // the clock where it has none to give.
 std::uint64_t NewTemporaryTag();
 
+// The number of this run in temporary names: its process id, asked of the system once.
+unsigned long ThisRun();
+
 // How the mark of a temporary name is compared: as `TemporaryName` spells it (a host
 // directory), or in any letter case (a disk that compares names as DOS does).
 enum class MarkCase { kExact, kAnyCase };

@@ -47,7 +47,7 @@ void Console::WriteLines(std::string_view lines) {
 
 void StdoutConsole::WriteLines(std::string_view lines) {
   if (!terminal_) {
-    WriteOut(std::string(lines));
+    WriteOut(lines);
     return;
   }
   std::string out;
@@ -66,7 +66,7 @@ void StdoutConsole::Write(std::string_view line, std::string_view end) {
   WriteOut(out);
 }
 
-void StdoutConsole::WriteOut(const std::string& out) {
+void StdoutConsole::WriteOut(std::string_view out) {
   int err = 0;
   switch (WriteUnlessStopped(STDOUT_FILENO, out.data(), out.size(), &err)) {
     case WriteEnd::kDone:

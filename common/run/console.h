@@ -40,7 +40,7 @@ class StdoutConsole : public Console {
 
  private:
   void Write(std::string_view line, std::string_view end);
-  void WriteOut(const std::string& out);
+  void WriteOut(std::string_view out);
   bool terminal_;
 };
 
