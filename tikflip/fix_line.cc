@@ -90,6 +90,23 @@ bool IsBlankOrDigit(char c) {
   return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(IsDigit(c));
 }
 
+// The last colon in [0, length) of the line `marks` shows, or `kNone`. Lines of up to two
+// words of places, nearly all, are looked at whole, the later word first.
+[[gnu::always_inline]] inline std::size_t LastColon(const LineMarks& marks, std::size_t length) {
+  if (length > 2 * kMarksFrom) {
+    const std::size_t last = LastMark(marks.seconds, marks.at, marks.at + length);
+    return last == kNoMark ? kNone : last - marks.at;
+  }
+  const std::size_t low = std::min(length, kMarksFrom);
+  const std::uint64_t first = MarksFrom(marks.seconds, marks.at) & LowBits(low);
+  const std::uint64_t second =
+      MarksFrom(marks.seconds, marks.at + kMarksFrom) & LowBits(length - low);
+  const std::uint64_t bits = second != 0 ? second : first;
+  const std::size_t base = second != 0 ? kMarksFrom : 0;
+  if (bits == 0) return kNone;
+  return base + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+}
+
 // Whether a start-form field in `open`, `close` begins at `at`: three places and the closing
 // delimiter after the opening one. `line` has `kLinePad` readable bytes behind it: the five
 // places are all looked at, and the answer taken once (whether an entry holds a field is the
@@ -122,8 +139,15 @@ bool ListConversion::HoldsStartForm(std::string_view line, const LineMarks& mark
   // A converted entry has its field right after the name's blank: whatever opening delimiters
   // the name holds, the answer is yes.
   if (FieldAt(line, name_end_ + 1, open_, close_)) return true;
-  // An entry in the end form mostly holds no opening delimiter at all: a word of places at a
-  // time.
+  // An entry in the end form mostly holds no opening delimiter at all: the first two words of
+  // places are looked at together, whatever the entry's length.
+  if (size <= 2 * kMarksFrom) {
+    const std::size_t low = std::min(size, kMarksFrom);
+    const std::uint64_t any =
+        (MarksFrom(marks.firsts, marks.at) & LowBits(low)) |
+        (MarksFrom(marks.firsts, marks.at + kMarksFrom) & LowBits(size - low));
+    if (any == 0) return false;
+  }
   for (std::size_t piece = 0; piece < size; piece += kMarksFrom) {
     std::uint64_t opens = MarksFrom(marks.firsts, marks.at + piece) & LowBits(size - piece);
     while (opens != 0) {
@@ -228,8 +252,7 @@ char* ListConversion::Write(std::string_view line, const LineMarks& marks, char*
   const char* data = line.data();
   std::size_t length = line.size();
   length = WithoutBlanksBehind(data, length);
-  const std::size_t last = LastMark(marks.seconds, marks.at, marks.at + length);
-  const std::size_t colon = last == kNoMark ? kNone : last - marks.at;
+  const std::size_t colon = LastColon(marks, length);
   if (colon == kNone || colon < 1 || colon + 3 >= length || data[colon - 1] != ' ' ||
       !IsBlankOrDigit(data[colon + 1]) || !IsBlankOrDigit(data[colon + 2]) ||
       !IsDigit(data[colon + 3]))

@@ -23,7 +23,7 @@ inline constexpr std::string_view kLf = "\n";
 
 // A line the reader hands to a conversion (`TextReader::CopyLinesTo`) is followed by at least
 // this many readable bytes, so that it can be looked through in fixed-size pieces.
-inline constexpr std::size_t kLinePad = 64;
+inline constexpr std::size_t kLinePad = 128;
 // The stretch of the read buffer whose lines `TextReader::CopyLinesTo` finds in one pass.
 inline constexpr std::size_t kMarkWindow = 4096;
 // The room a conversion has for a line's new form beyond the old line's size.
@@ -196,10 +196,10 @@ class TextWriter {
   // goes in moves of a fixed size, with no call of a copy.
   void WriteRun(const char* from, std::size_t size) {
     if (size <= kShortRun && size_ + kShortRun + 32 < kBlock) {
-      // Most runs are a line or two: the first two moves are made whatever the run's length.
-      std::memcpy(data_ + size_, from, 32);
-      std::memcpy(data_ + size_ + 32, from + 32, 32);
-      for (std::size_t at = 64; at < size; at += 32) std::memcpy(data_ + size_ + at, from + at, 32);
+      // Most runs are a line or two: the first four moves are made whatever the run's length.
+      for (std::size_t at = 0; at < 128; at += 32) std::memcpy(data_ + size_ + at, from + at, 32);
+      for (std::size_t at = 128; at < size; at += 32)
+        std::memcpy(data_ + size_ + at, from + at, 32);
       size_ += size;
       return;
     }

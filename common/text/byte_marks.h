@@ -15,9 +15,10 @@ namespace tik {
 inline constexpr std::size_t kMarkOverread = 63;
 
 // How many words the marks of `size` bytes take: one a 64 bytes, and clear ones after them, so
-// that 64 bits from any byte of the text on can be read (`MarksFrom`).
+// that 64 bits from any byte of the text on, and from `kMarksFrom` further, can be read
+// (`MarksFrom`).
 constexpr std::size_t MarkWords(std::size_t size) {
-  return size / 64 + 2;
+  return size / 64 + 3;
 }
 
 // Where the marks go: bit `i % 64` of word `i / 64` stands for byte `i`. Each holds
