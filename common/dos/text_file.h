@@ -192,20 +192,6 @@ class TextWriter {
   // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);
 
-  // Queues the `size` bytes at `from`, behind which lie `kLinePad` readable bytes: a short run
-  // goes in moves of a fixed size, with no call of a copy.
-  void WriteRun(const char* from, std::size_t size) {
-    if (size <= kShortRun && size_ + kShortRun + 32 < kBlock) {
-      // Most runs are a line or two: the first four moves are made whatever the run's length.
-      for (std::size_t at = 0; at < 128; at += 32) std::memcpy(data_ + size_ + at, from + at, 32);
-      for (std::size_t at = 128; at < size; at += 32)
-        std::memcpy(data_ + size_ + at, from + at, 32);
-      size_ += size;
-      return;
-    }
-    WriteBytes(std::string_view(from, size));
-  }
-
   // Where up to a block and `kConvertRoom` more bytes can be put at the end of the queue; they
   // are queued by `Queued` with the end of what was put there. Nothing else is written to the
   // writer between the two.
@@ -230,7 +216,6 @@ class TextWriter {
   void Flush();
 
   static constexpr std::size_t kBlock = 64 * 1024;  // the size of every write but the last
-  static constexpr std::size_t kShortRun = 256;     // the longest run `WriteRun` moves itself
 
  private:
   void Put(std::string_view bytes);

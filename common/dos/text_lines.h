@@ -81,10 +81,9 @@ void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
     const std::string_view block = WholeLines();
     if (block.empty()) return;
     // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
-    // or at an LF. The lines from `kept` on keep their bytes, line ends included.
+    // or at an LF.
     const char* base = block.data();
     const char* const end = base + block.size();
-    const char* kept = base;
     while (base < end) {
       const std::size_t span = std::min(kMarkWindow, static_cast<std::size_t>(end - base));
       MarkText(base, span, marked[0], marked[1], out);
@@ -106,25 +105,26 @@ void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
         if (cr && base[next] == '\n') ++next;
         const std::string_view line(base + from, at - from);
         const LineMarks marks{firsts, seconds, from};
+        // Every line goes into the new list's buffer on its own, in its new form or as it
+        // stands: the two ways differ only in the bytes put, not in what follows.
+        char* put = writer.Room();
         if (conversion.Changes(line, marks)) {
-          writer.WriteRun(kept, static_cast<std::size_t>(base + from - kept));
-          char* put = conversion.Write(line, marks, writer.Room());
-          // The line end, CR LF after a CR: two bytes put, one or both kept.
-          put[0] = cr ? '\r' : '\n';
-          put[1] = '\n';
-          writer.Queued(put + 1 + (cr ? 1 : 0));
-          kept = base + next;
-        } else if (cr && next == at + 1) {
-          // A lone CR goes back as CR LF.
-          writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(base + next - kept)));
-          writer.WriteBytes(kLf);
-          kept = base + next;
+          put = conversion.Write(line, marks, put);
+        } else {
+          // Most kept lines fit in the first three moves, made whatever the line's length.
+          for (std::size_t i = 0; i < 96; i += 32) std::memcpy(put + i, line.data() + i, 32);
+          for (std::size_t i = 96; i < line.size(); i += 32)
+            std::memcpy(put + i, line.data() + i, 32);
+          put += line.size();
         }
+        // The line end, CR LF after a CR (a lone CR too): two bytes put, one or both kept.
+        put[0] = cr ? '\r' : '\n';
+        put[1] = '\n';
+        writer.Queued(put + 1 + (cr ? 1 : 0));
         from = next;
       }
       if (from == 0) {
         // A line longer than the window is left to the caller, which takes it on its own.
-        writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(base - kept)));
         if (base > block.data())
           ending_ =
               base[-1] == '\r' || (base - block.data() >= 2 && base[-2] == '\r') ? kCrLf : kLf;
@@ -134,7 +134,6 @@ void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
       }
       base += from;
     }
-    writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(end - kept)));
     // The block ends with an LF: the line before it ended by CR LF or by a lone LF.
     ending_ = block.size() >= 2 && end[-2] == '\r' ? kCrLf : kLf;
     pos_ += block.size();
