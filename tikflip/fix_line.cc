@@ -98,9 +98,9 @@ bool IsBlankOrDigit(char c) {
     return last == kNoMark ? kNone : last - marks.at;
   }
   const std::size_t low = std::min(length, kMarksFrom);
-  const std::uint64_t first = MarksFrom(marks.seconds, marks.at) & LowBits(low);
+  const std::uint64_t first = MarksFrom(marks.seconds, marks.at) & LowBitsBelow64(low);
   const std::uint64_t second =
-      MarksFrom(marks.seconds, marks.at + kMarksFrom) & LowBits(length - low);
+      MarksFrom(marks.seconds, marks.at + kMarksFrom) & LowBitsBelow64(length - low);
   const std::uint64_t bits = second != 0 ? second : first;
   const std::size_t base = second != 0 ? kMarksFrom : 0;
   if (bits == 0) return kNone;
@@ -144,8 +144,8 @@ bool ListConversion::HoldsStartForm(std::string_view line, const LineMarks& mark
   if (size <= 2 * kMarksFrom) {
     const std::size_t low = std::min(size, kMarksFrom);
     const std::uint64_t any =
-        (MarksFrom(marks.firsts, marks.at) & LowBits(low)) |
-        (MarksFrom(marks.firsts, marks.at + kMarksFrom) & LowBits(size - low));
+        (MarksFrom(marks.firsts, marks.at) & LowBitsBelow64(low)) |
+        (MarksFrom(marks.firsts, marks.at + kMarksFrom) & LowBitsBelow64(size - low));
     if (any == 0) return false;
   }
   for (std::size_t piece = 0; piece < size; piece += kMarksFrom) {

@@ -72,6 +72,11 @@ inline constexpr std::size_t kMarksFrom = 57;
   return ((std::uint64_t{1} << (n & 63)) - 1) | (std::uint64_t{0} - std::uint64_t{n >= 64});
 }
 
+// The lowest `n` bits set, `n` below 64.
+[[gnu::always_inline]] inline std::uint64_t LowBitsBelow64(std::size_t n) {
+  return (std::uint64_t{1} << n) - 1;
+}
+
 // The last bit set in [from, to) of `words`, or `kNoMark`.
 inline constexpr std::size_t kNoMark = static_cast<std::size_t>(-1);
 [[gnu::always_inline]] inline std::size_t LastMark(const std::uint64_t* words, std::size_t from,
