@@ -9,23 +9,6 @@ namespace tik {
 
 namespace {
 
-// The bits past `size` cleared, and the words after the last one that holds a byte.
-void ClearPast(std::size_t size, std::size_t word, const MarkOut& out) {
-  for (; word < MarkWords(size); ++word) out.ends[word] = out.firsts[word] = out.seconds[word] = 0;
-  const std::uint64_t keep = LowBits(size % 64);
-  out.ends[size / 64] &= keep;
-  out.firsts[size / 64] &= keep;
-  out.seconds[size / 64] &= keep;
-}
-
-// The ends among a word's CRs and LFs: every CR, and each LF but one right after a CR (the last
-// CR of the word before carried in `cr_before`).
-std::uint64_t LineEnds(std::uint64_t crs, std::uint64_t lfs, std::uint64_t& cr_before) {
-  const std::uint64_t ends = crs | (lfs & ~(crs << 1 | cr_before));
-  cr_before = crs >> 63;
-  return ends;
-}
-
 // Byte by byte: the way every processor runs, and the one the others are held to.
 void MarkPlain(const char* text, std::size_t size, char first, char second, const MarkOut& out) {
   for (std::size_t word = 0; word < MarkWords(size); ++word) {
@@ -47,6 +30,23 @@ void MarkPlain(const char* text, std::size_t size, char first, char second, cons
 }
 
 #ifdef TIK_MARKS_X86
+
+// The bits past `size` cleared, and the words after the last one that holds a byte.
+void ClearPast(std::size_t size, std::size_t word, const MarkOut& out) {
+  for (; word < MarkWords(size); ++word) out.ends[word] = out.firsts[word] = out.seconds[word] = 0;
+  const std::uint64_t keep = LowBits(size % 64);
+  out.ends[size / 64] &= keep;
+  out.firsts[size / 64] &= keep;
+  out.seconds[size / 64] &= keep;
+}
+
+// The ends among a word's CRs and LFs: every CR, and each LF but one right after a CR (the last
+// CR of the word before carried in `cr_before`).
+std::uint64_t LineEnds(std::uint64_t crs, std::uint64_t lfs, std::uint64_t& cr_before) {
+  const std::uint64_t ends = crs | (lfs & ~(crs << 1 | cr_before));
+  cr_before = crs >> 63;
+  return ends;
+}
 
 std::uint64_t Bits16(__m128i hits) {
   return static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
