@@ -5,6 +5,7 @@
 // with.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "common/dos/text_file.h"
 #include "common/dos/text_lines.h"
 #include "common/run/list_rewrite.h"
+#include "common/text/byte_marks.h"
 #include "fuzz/require.h"
 #include "tests/fake_dos_files.h"
 
@@ -180,14 +182,18 @@ class MarkConversion {
  public:
   explicit MarkConversion(const Reading& r) : r_(r) {}
 
-  bool Changes(std::string_view line) {
+  std::array<char, 2> Marked() const { return {'#', ':'}; }
+
+  bool Changes(std::string_view line, const LineMarks& marks) {
     Touch(line);
+    CheckMarks(line, marks);
     asked_ = line;
     return StopsBlock(r_, line);
   }
 
-  char* Write(std::string_view line, char* out) {
+  char* Write(std::string_view line, const LineMarks& marks, char* out) {
     Touch(line);
+    CheckMarks(line, marks);
     Require(line.data() == asked_.data() && line.size() == asked_.size() && StopsBlock(r_, line),
             "a line is written in its new form only when it was just asked about and changes");
     std::memset(out, '\xAA', line.size() + kConvertRoom);
@@ -203,6 +209,17 @@ class MarkConversion {
     for (std::size_t i = 0; i < line.size() + kLinePad; ++i)
       sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(line.data()[i]));
     touched_ = sum;
+  }
+
+  // The marks show exactly where the line holds the bytes `Marked` names.
+  static void CheckMarks(std::string_view line, const LineMarks& marks) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const std::size_t bit = marks.at + i;
+      const bool first = (marks.firsts[bit / 64] >> (bit % 64) & 1) != 0;
+      const bool second = (marks.seconds[bit / 64] >> (bit % 64) & 1) != 0;
+      Require(first == (line[i] == '#') && second == (line[i] == ':'),
+              "the marks show where the line holds the bytes asked for");
+    }
   }
 
   const Reading& r_;

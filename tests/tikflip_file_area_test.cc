@@ -224,6 +224,66 @@ TEST(TikflipBoardTest, ABigListIsItsLinesConvertedOneByOne) {
   EXPECT_TRUE(*got == converted) << "first difference at byte " << (at - got->begin());
 }
 
+// The copy finds the lines and the bytes the conversion looks for (opening delimiters, colons)
+// for many lines at once, 64 places to a word and a few thousand bytes to a pass: in every
+// style, a field, a delimiter or a colon at every place of those words and at the edges of the
+// passes, lines longer than a pass, NUL bytes and every line end must come out as each line
+// converted on its own does.
+TEST(TikflipBoardTest, EntriesAtEveryPlaceOfAPassAreConvertedAsOnTheirOwn) {
+  const struct {
+    const char* option;
+    const char* pair;
+  } kStyles[] = {{"/S1", "<>"}, {"/S2", "()"}, {"/S3", "{}"}, {"/S4", "::"}};
+  const char* const kEnds[] = {"\r\n", "\n", "\r"};
+  for (const auto& style : kStyles) {
+    SCOPED_TRACE(style.pair);
+    const std::string open(1, style.pair[0]);
+    const std::string close(1, style.pair[1]);
+    const std::vector<std::string> kinds = {
+        "FOO.ZIP  Text :  7",
+        "FOO" + open + "1" + close + ".ZIP  Text : 12",
+        "FOO.ZIP      " + open + " 42" + close + "Text",
+        "FOO.ZIP  Text " + open + "  3" + close + " more",
+        "FOO.ZIP  a" + std::string(1, '\0') + "b :  1",
+        "FOO.ZIP\tText:  4 : 99 rev",
+        " continued :  5",
+        "",
+    };
+    std::string list;
+    std::string converted;
+    for (std::size_t i = 0; list.size() < 40000; ++i) {
+      // Filler of every length puts what follows it at every place of a word and of a pass.
+      const std::string& kind = kinds[i % kinds.size()];
+      std::string line =
+          kind.empty() ? kind : kind.substr(0, 9) + std::string(i % 71, 'z') + kind.substr(9);
+      if (i % 97 == 50) line = "BIG.ZIP  " + std::string(5000 + i % 64, 'y') + " :  8";
+      const std::string end = line.empty() ? "\r\n" : kEnds[i % 11 == 0 ? 2 : i % 5 == 0 ? 1 : 0];
+      list += line + end;
+      FIXLINE(line, style.pair);
+      converted += line + (end == "\n" ? "\n" : "\r\n");
+    }
+    // The last line without a line end takes the one before it.
+    const bool lf_before = list.back() == '\n' && list[list.size() - 2] != '\r';
+    std::string last = "END.ZIP  Last :  1";
+    list += last;
+    FIXLINE(last, style.pair);
+    converted += last + (lf_before ? "\n" : "\r\n");
+    FakeDosFiles files;
+    files.AddDirectory("C:\\OPUS");
+    files.AddDirectory("C:\\FILES\\A");
+    files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
+    files.AddFile("C:\\FILES\\A\\FILES.BBS", list);
+    CapturedConsole console;
+    EXPECT_EQ(RunTikflip({"C:\\OPUS", style.option}, files, console), 0);
+    const std::optional<std::string> got = files.Content("C:\\FILES\\A\\FILES.BBS");
+    ASSERT_TRUE(got.has_value());
+    const auto [at, ignored] = std::mismatch(got->begin(), got->end(), converted.begin());
+    EXPECT_TRUE(*got == converted)
+        << "first difference at byte " << (at - got->begin()) << ": \""
+        << got->substr(static_cast<std::size_t>(at - got->begin()), 40) << '"';
+  }
+}
+
 // What follows the keyword names the directory, blanks removed and a final "\" added when it
 // has none: which list, if any, a line converts.
 TEST(TikflipBoardTest, AreaLineNamesTheListToConvert) {

@@ -1,6 +1,7 @@
 #include "tikflip/fix_line.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <experimental/simd>
 #include <utility>
@@ -33,19 +34,6 @@ Bytes Splat(char c) {
   return Bytes(static_cast<unsigned char>(c));
 }
 
-// The first `c` in [from, size) of the padded `text`, or `size`.
-[[gnu::always_inline]] inline std::size_t FindIn(const char* text, std::size_t from,
-                                                 std::size_t size, char c) {
-  const Bytes wanted = Splat(c);
-  for (; from < size; from += kWidth) {
-    const auto hits = Load(text + from) == wanted;
-    if (std::experimental::any_of(hits))
-      return std::min(size,
-                      from + static_cast<std::size_t>(std::experimental::find_first_set(hits)));
-  }
-  return size;
-}
-
 // The first blank or tab in [0, size) of the padded `text`, or `size`.
 [[gnu::always_inline]] inline std::size_t FindBlankOrTab(const char* text, std::size_t size) {
   const Bytes blank = Splat(' ');
@@ -60,29 +48,28 @@ Bytes Splat(char c) {
   return size;
 }
 
-// The last `c` in [0, size) of the padded `text`, or `kNone`.
-std::size_t FindLast(const char* text, std::size_t size, char c) {
-  const Bytes wanted = Splat(c);
-  std::size_t last = kNone;
-  std::size_t from = 0;
-  for (; from + kWidth <= size; from += kWidth) {
-    const auto hits = Load(text + from) == wanted;
-    if (std::experimental::any_of(hits))
-      last = from + static_cast<std::size_t>(std::experimental::find_last_set(hits));
+// `size` less the blanks that end [0, size) of `text`: sixteen at a time where the line holds
+// them (an end-form field mostly follows a column of blanks).
+[[gnu::always_inline]] inline std::size_t WithoutBlanksBehind(const char* text, std::size_t size) {
+  const Bytes blank = Splat(' ');
+  while (size >= kWidth) {
+    const auto other = Load(text + size - kWidth) != blank;
+    if (std::experimental::any_of(other))
+      return size - kWidth + 1 + static_cast<std::size_t>(std::experimental::find_last_set(other));
+    size -= kWidth;
   }
-  if (from < size) {
-    const Bytes place([](auto i) { return static_cast<unsigned char>(i); });
-    const auto hits =
-        Load(text + from) == wanted && place < Bytes(static_cast<unsigned char>(size - from));
-    if (std::experimental::any_of(hits))
-      last = from + static_cast<std::size_t>(std::experimental::find_last_set(hits));
-  }
-  return last;
+  while (size > 0 && text[size - 1] == ' ') --size;
+  return size;
 }
 
 // Sixteen bytes from `from` to `to`, in one move.
 void Copy16(char* to, const char* from) {
   std::memcpy(to, from, 16);
+}
+
+// 32 bytes from `from` to `to`, in one move.
+void Copy32(char* to, const char* from) {
+  std::memcpy(to, from, 32);
 }
 
 // The places of an entry without an end-form count.
@@ -98,11 +85,38 @@ bool IsBlankOrDigit(char c) {
   return c == ' ' || IsDigit(c);
 }
 
+// 1 for a place that may stand in a field's hundreds or tens, else 0.
+[[gnu::always_inline]] inline unsigned BlankOrDigit(char c) {
+  return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(IsDigit(c));
+}
+
+// The last colon in [0, length) of the line `marks` shows, or `kNone`. Lines of up to two
+// words of places, nearly all, are looked at whole, the later word first.
+[[gnu::always_inline]] inline std::size_t LastColon(const LineMarks& marks, std::size_t length) {
+  if (length > 2 * kMarksFrom) {
+    const std::size_t last = LastMark(marks.seconds, marks.at, marks.at + length);
+    return last == kNoMark ? kNone : last - marks.at;
+  }
+  const std::size_t low = std::min(length, kMarksFrom);
+  const std::uint64_t first = MarksFrom(marks.seconds, marks.at) & LowBitsBelow64(low);
+  const std::uint64_t second =
+      MarksFrom(marks.seconds, marks.at + kMarksFrom) & LowBitsBelow64(length - low);
+  const std::uint64_t bits = second != 0 ? second : first;
+  const std::size_t base = second != 0 ? kMarksFrom : 0;
+  if (bits == 0) return kNone;
+  return base + 63 - static_cast<std::size_t>(std::countl_zero(bits));
+}
+
 // Whether a start-form field in `open`, `close` begins at `at`: three places and the closing
-// delimiter after the opening one.
-bool FieldAt(std::string_view line, std::size_t at, char open, char close) {
-  return at + 4 < line.size() && line[at] == open && line[at + 4] == close &&
-         IsBlankOrDigit(line[at + 1]) && IsBlankOrDigit(line[at + 2]) && IsDigit(line[at + 3]);
+// delimiter after the opening one. `line` has `kLinePad` readable bytes behind it: the five
+// places are all looked at, and the answer taken once (whether an entry holds a field is the
+// list's own mix, which no guess follows).
+[[gnu::always_inline]] inline bool FieldAt(std::string_view line, std::size_t at, char open,
+                                           char close) {
+  const char* const places = line.data() + at;
+  return (static_cast<unsigned>(at + 4 < line.size()) & static_cast<unsigned>(places[0] == open) &
+          static_cast<unsigned>(places[4] == close) & BlankOrDigit(places[1]) &
+          BlankOrDigit(places[2]) & static_cast<unsigned>(IsDigit(places[3]))) != 0;
 }
 
 // `line` with `kLinePad` bytes behind it, in `padded`.
@@ -116,30 +130,55 @@ std::string_view Padded(std::string_view line, std::string& padded) {
 ListConversion::ListConversion(std::string_view delimiters)
     : open_(delimiters[0]), close_(delimiters[1]) {}
 
-bool ListConversion::HoldsStartForm(std::string_view line) {
+bool ListConversion::HoldsStartForm(std::string_view line, const LineMarks& marks) {
   // As the counter finds it at column 0: one opening delimiter with its field inside the name
   // ends the name there; else the first opening delimiter after the name's first blank or tab is
   // the one looked at.
-  const char* data = line.data();
   const std::size_t size = line.size();
-  name_end_ = FindBlankOrTab(data, size);
+  name_end_ = FindBlankOrTab(line.data(), size);
   // A converted entry has its field right after the name's blank: whatever opening delimiters
   // the name holds, the answer is yes.
   if (FieldAt(line, name_end_ + 1, open_, close_)) return true;
-  for (std::size_t at = FindIn(data, 0, size, open_); at < size;
-       at = FindIn(data, at + 1, size, open_)) {
-    if (FieldAt(line, at, open_, close_)) return true;
-    if (at > name_end_) return false;
+  // An entry in the end form mostly holds no opening delimiter at all: the first two words of
+  // places are looked at together, whatever the entry's length.
+  if (size <= 2 * kMarksFrom) {
+    const std::size_t low = std::min(size, kMarksFrom);
+    const std::uint64_t any =
+        (MarksFrom(marks.firsts, marks.at) & LowBitsBelow64(low)) |
+        (MarksFrom(marks.firsts, marks.at + kMarksFrom) & LowBitsBelow64(size - low));
+    if (any == 0) return false;
+  }
+  for (std::size_t piece = 0; piece < size; piece += kMarksFrom) {
+    std::uint64_t opens = MarksFrom(marks.firsts, marks.at + piece) & LowBits(size - piece);
+    while (opens != 0) {
+      const std::size_t at = piece + static_cast<std::size_t>(std::countr_zero(opens));
+      opens &= opens - 1;
+      if (FieldAt(line, at, open_, close_)) return true;
+      if (at > name_end_) return false;
+    }
   }
   return false;
 }
 
-bool ListConversion::Changes(std::string_view line) {
+bool ListConversion::Changes(std::string_view line, const LineMarks& marks) {
   // Comment and continuation lines begin with a blank or "-", and empty lines are no entries.
   if (!IsFileEntry(line)) return false;
-  if (!HoldsStartForm(line)) return true;
+  if (!HoldsStartForm(line, marks)) return true;
   ++left_;
   return false;
+}
+
+bool ListConversion::Changes(std::string_view line) {
+  const std::size_t words = MarkWords(line.size());
+  marked_.resize(3 * words);
+  MarkText(line.data(), line.size(), open_, ':',
+           MarkOut{marked_.data(), marked_.data() + words, marked_.data() + 2 * words});
+  own_marks_ = LineMarks{marked_.data() + words, marked_.data() + 2 * words, 0};
+  return Changes(line, own_marks_);
+}
+
+char* ListConversion::Write(std::string_view line, char* out) {
+  return Write(line, own_marks_, out);
 }
 
 [[gnu::always_inline]] inline char* ListConversion::Compose(std::string_view text,
@@ -198,27 +237,22 @@ bool ListConversion::Changes(std::string_view line) {
   to[3] = places[2];
   to[4] = close_;
   to += 5;
-  // The description, sixteen bytes at a time.
+  // The description: most fit in the first two moves, made whatever its length.
   const std::size_t tail = text.size() - tail_from;
   const char* from = text.data() + tail_from;
-  for (std::size_t at = 0; at < tail; at += 16) Copy16(to + at, from + at);
+  Copy32(to, from);
+  Copy32(to + 32, from + 32);
+  for (std::size_t at = 64; at < tail; at += 32) Copy32(to + at, from + at);
   return to + tail;
 }
 
-char* ListConversion::Write(std::string_view line, char* out) {
+char* ListConversion::Write(std::string_view line, const LineMarks& marks, char* out) {
   // The line without its trailing blanks and, when it ends in one, without its end-form field
   // and the blanks in front of that. A field with text behind it leaves two pieces, joined.
   const char* data = line.data();
   std::size_t length = line.size();
-  while (length > 0 && data[length - 1] == ' ') --length;
-  std::size_t colon;
-  if (length >= 4 && data[length - 4] == ':' && data[length - 3] != ':' &&
-      data[length - 2] != ':' && data[length - 1] != ':') {
-    // A field that ends the line, as every end-form list has them, holds the last colon.
-    colon = length - 4;
-  } else {
-    colon = FindLast(data, length, ':');
-  }
+  length = WithoutBlanksBehind(data, length);
+  const std::size_t colon = LastColon(marks, length);
   if (colon == kNone || colon < 1 || colon + 3 >= length || data[colon - 1] != ' ' ||
       !IsBlankOrDigit(data[colon + 1]) || !IsBlankOrDigit(data[colon + 2]) ||
       !IsDigit(data[colon + 3]))
@@ -242,12 +276,11 @@ char* ListConversion::Write(std::string_view line, char* out) {
     joined_.append(kLinePad, '\0');
     return Compose(std::string_view(joined_.data(), joined), kNone, places, out);
   }
-  std::size_t kept = field;
-  while (kept > 0 && data[kept - 1] == ' ') --kept;
+  const std::size_t kept = WithoutBlanksBehind(data, field);
   return Compose(std::string_view(data, kept), name_end_, places, out);
 }
 
-void ListConversion::CopyLines(TextReader& reader, TextWriter& writer) {
+[[gnu::flatten]] void ListConversion::CopyLines(TextReader& reader, TextWriter& writer) {
   reader.CopyLinesTo(writer, *this);
 }
 

@@ -2,9 +2,14 @@
 //   FOO.ZIP  Short text :123   becomes   FOO.ZIP      <123>Short text
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/text/byte_marks.h"
 
 namespace tik {
 class TextReader;
@@ -44,17 +49,23 @@ class ListConversion {
   long left() const { return left_; }
 
   // The reader's side of `CopyLines` (`TextReader::CopyLinesTo`), for a `line` with `kLinePad`
-  // readable bytes behind it. `Changes`: whether `line` changes; an entry it says no to because
-  // it holds a start-form field is counted in `left`, so it is asked once per line of the list.
-  // `Write`: the new form of the `line` that `Changes` was last asked about and said yes to, put
-  // at `out` (room for the line's size and `kConvertRoom` more); returns the end of what it put.
+  // readable bytes behind it, whose opening delimiters and colons `marks` shows (the bytes
+  // `Marked` names). `Changes`: whether `line` changes; an entry it says no to because it holds
+  // a start-form field is counted in `left`, so it is asked once per line of the list. `Write`:
+  // the new form of the `line` that `Changes` was last asked about and said yes to, put at `out`
+  // (room for the line's size and `kConvertRoom` more); returns the end of what it put.
+  std::array<char, 2> Marked() const { return {open_, ':'}; }
+  bool Changes(std::string_view line, const LineMarks& marks);
+  char* Write(std::string_view line, const LineMarks& marks, char* out);
+  // The same for a `line` with `kLinePad` readable bytes behind it and no marks: it is marked
+  // first.
   bool Changes(std::string_view line);
   char* Write(std::string_view line, char* out);
 
  private:
-  // Whether the entry `line`, with `kLinePad` readable bytes behind it, holds a start-form field
-  // as the counter finds it at column 0; notes its first blank or tab for `Write`.
-  bool HoldsStartForm(std::string_view line);
+  // Whether the entry `line` holds a start-form field as the counter finds it at column 0;
+  // notes its first blank or tab for `Write`.
+  bool HoldsStartForm(std::string_view line, const LineMarks& marks);
   char* Compose(std::string_view text, std::size_t name_end, const char* places, char* out) const;
 
   char open_;
@@ -62,6 +73,8 @@ class ListConversion {
   std::size_t name_end_ = 0;  // the line's first blank or tab, or its end
   long left_ = 0;
   std::string joined_;  // an entry with text behind its end-form field, without the field
+  std::vector<std::uint64_t> marked_;  // the marks of a line marked on its own
+  LineMarks own_marks_{};
 };
 
 }  // namespace tik::tikflip

@@ -23,9 +23,11 @@ inline constexpr std::string_view kLf = "\n";
 
 // A line the reader hands to a conversion (`TextReader::CopyLinesTo`) is followed by at least
 // this many readable bytes, so that it can be looked through in fixed-size pieces.
-inline constexpr std::size_t kLinePad = 32;
+inline constexpr std::size_t kLinePad = 128;
+// The stretch of the read buffer whose lines `TextReader::CopyLinesTo` finds in one pass.
+inline constexpr std::size_t kMarkWindow = 4096;
 // The room a conversion has for a line's new form beyond the old line's size.
-inline constexpr std::size_t kConvertRoom = 64;
+inline constexpr std::size_t kConvertRoom = 128;
 
 // The buffers a reader and a writer work in. Every download rewrites a whole list, so a run
 // that rewrites list after list keeps one of these and lends it to each rewrite: the heap then
@@ -117,14 +119,16 @@ class TextReader {
 
   // Copies the lines from here on to `writer` as long as the buffer holds them whole, ended by
   // an LF or followed by a line that is, each with the line end it is written back with, as
-  // `ForEachLine` and `TextWriter::WriteLine` would: a line that `conversion.Changes(line)` says
-  // yes to in the form `conversion.Write(line, out)` puts at `out` (room for the line's size and
-  // `kConvertRoom` more; returns the end of what it put), every other line as it stands. `line`
-  // is followed by `kLinePad` readable bytes in both calls, and `Write` follows its own
-  // `Changes`. Lines in a row that keep their bytes and their line ends go in one block copy.
-  // Stops in front of a line the buffer does not hold whole with an LF after it (a line longer
-  // than the buffer, one that runs on into the next read, the last one without an LF), which
-  // the caller takes on its own (`NextLine`), and at the end of the text.
+  // `ForEachLine` and `TextWriter::WriteLine` would: a line that `conversion.Changes(line,
+  // marks)` says yes to in the form `conversion.Write(line, marks, out)` puts at `out` (room for
+  // the line's size and `kConvertRoom` more; returns the end of what it put), every other line
+  // as it stands. `marks` tells where the line holds the two bytes `conversion.Marked()` names
+  // (`LineMarks`). `line` is followed by `kLinePad` readable bytes in both calls, and `Write`
+  // follows its own `Changes`. Lines in a row that keep their bytes and their line ends go in
+  // one block copy. Stops in front of a line the buffer does not hold whole with an LF after it
+  // (a line longer than the buffer, one that runs on into the next read, the last one without
+  // an LF) and of a line longer than `kMarkWindow`, which the caller takes on its own
+  // (`NextLine`), and at the end of the text.
   template <typename Conversion>
   void CopyLinesTo(TextWriter& writer, Conversion& conversion);
 
@@ -198,17 +202,6 @@ class TextWriter {
   // Queues `bytes` as they stand (whole lines with their line ends).
   void WriteBytes(std::string_view bytes);
 
-  // Queues the `size` bytes at `from`, behind which lie `kLinePad` readable bytes: a short run
-  // goes in moves of a fixed size, with no call of a copy.
-  void WriteRun(const char* from, std::size_t size) {
-    if (size <= kShortRun && size_ + kShortRun + 16 < kBlock) {
-      for (std::size_t at = 0; at < size; at += 16) std::memcpy(data_ + size_ + at, from + at, 16);
-      size_ += size;
-      return;
-    }
-    WriteBytes(std::string_view(from, size));
-  }
-
   // Where up to a block and `kConvertRoom` more bytes can be put at the end of the queue; they
   // are queued by `Queued` with the end of what was put there. Nothing else is written to the
   // writer between the two.
@@ -233,7 +226,6 @@ class TextWriter {
   void Flush();
 
   static constexpr std::size_t kBlock = 64 * 1024;  // the size of every write but the last
-  static constexpr std::size_t kShortRun = 256;     // the longest run `WriteRun` moves itself
 
  private:
   void Put(std::string_view bytes);

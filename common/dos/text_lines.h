@@ -2,10 +2,14 @@
 // apart from text_file.h so that only those callers compile the vector search they use.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
 #include "common/dos/text_file.h"
+#include "common/text/byte_marks.h"
 #include "common/text/line_ends.h"
 
 namespace tik {
@@ -81,45 +85,72 @@ std::string_view TextReader::TakePlainLines(const FirstBytes& look_closer,
 
 template <typename Conversion>
 void TextReader::CopyLinesTo(TextWriter& writer, Conversion& conversion) {
+  // The lines are found a window at a time: one pass marks the window's line ends and the two
+  // bytes the conversion looks for, and each line is then taken from the marks.
+  static_assert(kLinePad > kMarkOverread);
+  constexpr std::size_t kWords = MarkWords(kMarkWindow);
+  std::uint64_t ends[kWords];
+  std::uint64_t firsts[kWords];
+  std::uint64_t seconds[kWords];
+  const MarkOut out{ends, firsts, seconds};
+  const auto marked = conversion.Marked();
   for (;;) {
     const std::string_view block = WholeLines();
     if (block.empty()) return;
     // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
-    // or at an LF. The lines from `kept` on keep their bytes, line ends included.
-    const char* from = block.data();
-    const char* const end = from + block.size();
-    const char* kept = from;
-    while (from < end) {
-      const char* const at = FindCrOrLf(from, end);
-      const bool cr = *at == '\r';
-      const char* next = at + 1;
-      if (cr && *next == '\n') ++next;
-      const std::string_view line(from, static_cast<std::size_t>(at - from));
-      if (conversion.Changes(line)) {
-        writer.WriteRun(kept, static_cast<std::size_t>(from - kept));
-        if (line.size() + kConvertRoom > TextWriter::kBlock) {
-          // A line of more than a block is put together apart.
-          std::string fixed(line.size() + kConvertRoom, '\0');
-          const char* const fixed_end = conversion.Write(line, fixed.data());
-          fixed.resize(static_cast<std::size_t>(fixed_end - fixed.data()));
-          writer.WriteLine(fixed, cr ? kCrLf : kLf);
-        } else {
-          char* out = conversion.Write(line, writer.Room());
-          // The line end, CR LF after a CR: two bytes put, one or both kept.
-          out[0] = cr ? '\r' : '\n';
-          out[1] = '\n';
-          writer.Queued(out + 1 + (cr ? 1 : 0));
+    // or at an LF.
+    const char* base = block.data();
+    const char* const end = base + block.size();
+    while (base < end) {
+      const std::size_t span = std::min(kMarkWindow, static_cast<std::size_t>(end - base));
+      MarkText(base, span, marked[0], marked[1], out);
+      // Each line's end is the next mark: a CR LF is marked once.
+      const std::size_t last_word = (span - 1) / 64;
+      std::size_t word = 0;
+      std::uint64_t bits = ends[0];
+      std::size_t from = 0;
+      for (;;) {
+        while (bits == 0) {
+          if (word == last_word) break;
+          bits = ends[++word];
         }
-        kept = next;
-      } else if (cr && next == at + 1) {
-        // A lone CR goes back as CR LF.
-        writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(next - kept)));
-        writer.WriteBytes(kLf);
-        kept = next;
+        if (bits == 0) break;  // the line runs on into the next window
+        const std::size_t at = word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+        const bool cr = base[at] == '\r';
+        std::size_t next = at + 1;
+        if (cr && base[next] == '\n') ++next;
+        const std::string_view line(base + from, at - from);
+        const LineMarks marks{firsts, seconds, from};
+        // Every line goes into the new list's buffer on its own, in its new form or as it
+        // stands: the two ways differ only in the bytes put, not in what follows.
+        char* put = writer.Room();
+        if (conversion.Changes(line, marks)) {
+          put = conversion.Write(line, marks, put);
+        } else {
+          // Most kept lines fit in the first three moves, made whatever the line's length.
+          for (std::size_t i = 0; i < 96; i += 32) std::memcpy(put + i, line.data() + i, 32);
+          for (std::size_t i = 96; i < line.size(); i += 32)
+            std::memcpy(put + i, line.data() + i, 32);
+          put += line.size();
+        }
+        // The line end, CR LF after a CR (a lone CR too): two bytes put, one or both kept.
+        put[0] = cr ? '\r' : '\n';
+        put[1] = '\n';
+        writer.Queued(put + 1 + (cr ? 1 : 0));
+        from = next;
       }
-      from = next;
+      if (from == 0) {
+        // A line longer than the window is left to the caller, which takes it on its own.
+        if (base > block.data())
+          ending_ =
+              base[-1] == '\r' || (base - block.data() >= 2 && base[-2] == '\r') ? kCrLf : kLf;
+        pos_ += static_cast<std::size_t>(base - block.data());
+        known_end_ = kNoEnd;
+        return;
+      }
+      base += from;
     }
-    writer.WriteBytes(std::string_view(kept, static_cast<std::size_t>(end - kept)));
     // The block ends with an LF: the line before it ended by CR LF or by a lone LF.
     ending_ = block.size() >= 2 && end[-2] == '\r' ? kCrLf : kLf;
     pos_ += block.size();
