@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/text/byte_marks.h"
 #include "common/text/line_ends.h"
 #include "counterfield/counter_field.h"
 #include "counterfield/list_entry.h"
@@ -82,14 +83,12 @@ template <typename Of, typename Count>
   std::uint64_t delimiters_before = carry.delimiter;
   const auto mark = [&](const char* from, Marks& piece) __attribute__((always_inline)) {
     const auto [crs, lfs, delimiters, digits] = of(from, opening, sieve);
-    // An LF right after a CR belongs to it.
-    piece.ends = crs | (lfs & ~((crs << 1) | cr_before));
+    piece.ends = LineEndMarks(crs, lfs, cr_before);
     std::uint64_t behind = (delimiters << 1) | (delimiters_before & 1);
     if (sieve.two_places)
       behind |= (delimiters << 2) | (delimiters_before & 1) << 1 | (delimiters_before >> 1 & 1);
     piece.keys = behind & digits;
     piece.lines = count(piece.ends);
-    cr_before = crs >> 63;
     delimiters_before = (delimiters >> 63) | (delimiters >> 62 & 1) << 1;
   };
   for (std::size_t i = 0; i + 1 < pieces; ++i) mark(bytes + 64 * i, marks[i]);

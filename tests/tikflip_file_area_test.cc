@@ -186,6 +186,27 @@ TEST(TikflipBoardTest, ListBytesAreConvertedLineByLine) {
   }
 }
 
+// Converts `list`, the one list of a board, with tikflip's `options`, and expects `converted`.
+void ExpectConvertedTo(const std::string& list, const std::vector<std::string>& options,
+                       const std::string& converted) {
+  FakeDosFiles files;
+  files.AddDirectory("C:\\OPUS");
+  files.AddDirectory("C:\\FILES\\A");
+  files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
+  files.AddFile("C:\\FILES\\A\\FILES.BBS", list);
+  CapturedConsole console;
+  std::vector<std::string> words = {"C:\\OPUS"};
+  words.insert(words.end(), options.begin(), options.end());
+  EXPECT_EQ(RunTikflip(words, files, console), 0);
+  const std::optional<std::string> got = files.Content("C:\\FILES\\A\\FILES.BBS");
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(got->size(), converted.size());
+  const auto [at, ignored] = std::mismatch(got->begin(), got->end(), converted.begin());
+  EXPECT_TRUE(*got == converted) << "first difference at byte " << (at - got->begin()) << ": \""
+                                 << got->substr(static_cast<std::size_t>(at - got->begin()), 40)
+                                 << '"';
+}
+
 // A list of many lines of every kind and length, so that line ends fall at every place of the
 // reader's blocks: the new list is its lines converted one by one, each with its own line end.
 TEST(TikflipBoardTest, ABigListIsItsLinesConvertedOneByOne) {
@@ -210,18 +231,7 @@ TEST(TikflipBoardTest, ABigListIsItsLinesConvertedOneByOne) {
     if (!line.empty() && line[0] != ' ' && line[0] != '-') FIXLINE(line, "<>");
     converted += line + (end == "\n" ? "\n" : "\r\n");
   }
-  FakeDosFiles files;
-  files.AddDirectory("C:\\OPUS");
-  files.AddDirectory("C:\\FILES\\A");
-  files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
-  files.AddFile("C:\\FILES\\A\\FILES.BBS", list);
-  CapturedConsole console;
-  EXPECT_EQ(RunTikflip({"C:\\OPUS"}, files, console), 0);
-  const std::optional<std::string> got = files.Content("C:\\FILES\\A\\FILES.BBS");
-  ASSERT_TRUE(got.has_value());
-  EXPECT_EQ(got->size(), converted.size());
-  const auto [at, ignored] = std::mismatch(got->begin(), got->end(), converted.begin());
-  EXPECT_TRUE(*got == converted) << "first difference at byte " << (at - got->begin());
+  ExpectConvertedTo(list, {}, converted);
 }
 
 // The copy finds the lines and the bytes the conversion looks for (opening delimiters, colons)
@@ -268,19 +278,7 @@ TEST(TikflipBoardTest, EntriesAtEveryPlaceOfAPassAreConvertedAsOnTheirOwn) {
     list += last;
     FIXLINE(last, style.pair);
     converted += last + (lf_before ? "\n" : "\r\n");
-    FakeDosFiles files;
-    files.AddDirectory("C:\\OPUS");
-    files.AddDirectory("C:\\FILES\\A");
-    files.AddFile("C:\\OPUS\\AREAS.CTL", "  Download C:\\FILES\\A\\\r\n");
-    files.AddFile("C:\\FILES\\A\\FILES.BBS", list);
-    CapturedConsole console;
-    EXPECT_EQ(RunTikflip({"C:\\OPUS", style.option}, files, console), 0);
-    const std::optional<std::string> got = files.Content("C:\\FILES\\A\\FILES.BBS");
-    ASSERT_TRUE(got.has_value());
-    const auto [at, ignored] = std::mismatch(got->begin(), got->end(), converted.begin());
-    EXPECT_TRUE(*got == converted)
-        << "first difference at byte " << (at - got->begin()) << ": \""
-        << got->substr(static_cast<std::size_t>(at - got->begin()), 40) << '"';
+    ExpectConvertedTo(list, {style.option}, converted);
   }
 }
 

@@ -16,33 +16,26 @@ namespace tik {
 
 template <typename Each>
 void TextReader::ForEachLine(Each&& each) {
-  do {
-    const std::string_view block = WholeLines();
-    if (block.empty()) {
-      // A line longer than the buffer, or the last one, without an LF.
-      const std::string_view line = NextLine();
-      each(line, ending_);
-      continue;
-    }
-    // Every line of the block ends in the block: at a CR (an LF right after it belonging to it)
-    // or at an LF.
-    const char* from = block.data();
-    const char* const end = from + block.size();
-    while (from < end) {
-      const char* const at = FindCrOrLf(from, end);
-      const char* next = at + 1;
-      if (*at == '\n') {
-        ending_ = kLf;
-      } else {
-        ending_ = kCrLf;
-        if (*next == '\n') ++next;
-      }
-      each(std::string_view(from, static_cast<std::size_t>(at - from)), ending_);
-      from = next;
-    }
-    pos_ += block.size();
-    known_end_ = kNoEnd;
-  } while (!AtEnd());
+  ForEachLineRun(
+      [&](std::string_view block) __attribute__((always_inline)) {
+        // Every line of the block ends in the block: at a CR (an LF right after it belonging to
+        // it) or at an LF.
+        const char* from = block.data();
+        const char* const end = from + block.size();
+        while (from < end) {
+          const char* const at = FindCrOrLf(from, end);
+          const char* next = at + 1;
+          if (*at == '\n') {
+            ending_ = kLf;
+          } else {
+            ending_ = kCrLf;
+            if (*next == '\n') ++next;
+          }
+          each(std::string_view(from, static_cast<std::size_t>(at - from)), ending_);
+          from = next;
+        }
+      },
+      each);
 }
 
 template <typename Whole, typename Each>
@@ -50,6 +43,7 @@ void TextReader::ForEachLineRun(Whole&& whole, Each&& each) {
   do {
     const std::string_view block = WholeLines();
     if (block.empty()) {
+      // A line longer than the buffer, or the last one, without an LF.
       const std::string_view line = NextLine();
       each(line, ending_);
       continue;

@@ -40,14 +40,6 @@ void ClearPast(std::size_t size, std::size_t word, const MarkOut& out) {
   out.seconds[size / 64] &= keep;
 }
 
-// The ends among a word's CRs and LFs: every CR, and each LF but one right after a CR (the last
-// CR of the word before carried in `cr_before`).
-std::uint64_t LineEnds(std::uint64_t crs, std::uint64_t lfs, std::uint64_t& cr_before) {
-  const std::uint64_t ends = crs | (lfs & ~(crs << 1 | cr_before));
-  cr_before = crs >> 63;
-  return ends;
-}
-
 std::uint64_t Bits16(__m128i hits) {
   return static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
 }
@@ -74,7 +66,7 @@ void MarkSse2(const char* text, std::size_t size, char first, char second, const
       firsts |= Bits16(_mm_cmpeq_epi8(bytes, one)) << shift;
       seconds |= Bits16(_mm_cmpeq_epi8(bytes, two)) << shift;
     }
-    out.ends[word] = LineEnds(crs, lfs, cr_before);
+    out.ends[word] = LineEndMarks(crs, lfs, cr_before);
     out.firsts[word] = firsts;
     out.seconds[word] = seconds;
   }
@@ -100,7 +92,7 @@ void MarkSse2(const char* text, std::size_t size, char first, char second, const
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 32));
     const std::uint64_t crs = Bits64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
     const std::uint64_t lfs = Bits64(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
-    out.ends[word] = LineEnds(crs, lfs, cr_before);
+    out.ends[word] = LineEndMarks(crs, lfs, cr_before);
     out.firsts[word] = Bits64(_mm256_cmpeq_epi8(low, one), _mm256_cmpeq_epi8(high, one));
     out.seconds[word] = Bits64(_mm256_cmpeq_epi8(low, two), _mm256_cmpeq_epi8(high, two));
   }
