@@ -463,6 +463,16 @@ TEST_F(PosixDosFilesTest, JournalKeptOpenFollowsItsName) {
   ASSERT_TRUE(disk.Append(journal, "e\n").ok());
   EXPECT_EQ(Get("d/journal"), "state\ne\n");
   EXPECT_EQ(Get("d/other"), "x\n");
+  // A run lets its journal go with the state's lock: a journal removed behind the disk's back
+  // after that (by the next run, or a test's new board at the same place) is made again.
+  std::string reason;
+  const DosResult<FileHandle> state = disk.OpenState(root_ + "/d/state", true, reason);
+  ASSERT_TRUE(state.ok()) << reason;
+  ASSERT_EQ(disk.LockState(state.value, false), kOk);
+  disk.CloseState(state.value);
+  fs::remove(Host("d/journal"));
+  ASSERT_TRUE(disk.Append(journal, "f\n").ok());
+  EXPECT_EQ(Get("d/journal"), "f\n");
   ASSERT_TRUE(disk.Remove(journal).ok());
   ASSERT_TRUE(disk.Remove(other).ok());
 }

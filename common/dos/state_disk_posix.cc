@@ -114,7 +114,12 @@ class PosixStateDisk final : public StateDisk {
     return {std::move(content), kOk};
   }
 
-  void CloseState(FileHandle file) override { ::close(file); }
+  // The journal kept open under the state's lock is let go with it: a later run (a test runs
+  // many in one process) opens the journal its own lock covers.
+  void CloseState(FileHandle file) override {
+    ForgetJournal();
+    ::close(file);
+  }
 
   DosResult<std::string> ReadFile(const std::string& name) override {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
