@@ -1,5 +1,6 @@
 #include "counterfield/log_line.h"
 
+#include <array>
 #include <iterator>
 
 #include "common/text/text.h"
@@ -27,11 +28,19 @@ std::size_t MarkerAt(std::string_view line, std::string_view marker) {
   return 0;
 }
 
+// The first bytes a counting line may have: its format's lead.
+constexpr auto kLeads = [] {
+  std::array<bool, 256> leads{};
+  for (const LogLineFormat& format : kLogLineFormats)
+    leads[static_cast<unsigned char>(format.lead)] = true;
+  return leads;
+}();
+
 }  // namespace
 
 LoggedPlaces FindLoggedFile(std::string_view line, bool include_display) {
   LoggedPlaces places;
-  if (line.empty()) return places;
+  if (line.empty() || !kLeads[static_cast<unsigned char>(line[0])]) return places;
   // Markers are looked for only as far as they are needed: most lines of a log begin with no
   // format's lead and need no look at all.
   std::size_t at[kFormats];

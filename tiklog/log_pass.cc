@@ -4,6 +4,7 @@
 
 #include "common/dos/owned_file.h"
 #include "common/dos/text_file.h"
+#include "common/dos/text_lines.h"
 #include "common/run/list_rewrite.h"
 #include "common/run/main_input.h"
 #include "common/run/program.h"
@@ -165,10 +166,14 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
       console_.WriteLine(kIncrementedLine);
     }
   };
-  job.may_change = [&](std::string_view line) {
+  const auto may_change = [&](std::string_view line) {
     return BelongsToFile(filename, line, settings_.delimiters[0]);
   };
+  job.may_change = may_change;
   job.may_change_first = FirstBytes::Of(FirstCharactersOf(filename));
+  job.take_plain_lines = [&](TextReader& reader) {
+    return reader.TakePlainLines(job.may_change_first, may_change);
+  };
   job.buffers = &list_buffers_;
   if (before_replace)
     job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
@@ -335,10 +340,14 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
         ++group[i]->raised;
     }
   };
-  job.may_change = [&](std::string_view line) {
+  const auto may_change = [&](std::string_view line) {
     return index.MayFind(line) && !index.Candidates(line).empty();
   };
+  job.may_change = may_change;
   job.may_change_first = FirstBytes::Of(index.first_bytes());
+  job.take_plain_lines = [&](TextReader& reader) {
+    return reader.TakePlainLines(job.may_change_first, may_change);
+  };
   job.buffers = &list_buffers_;
   if (before_replace)
     job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };

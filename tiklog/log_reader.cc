@@ -25,6 +25,10 @@ int LogReader::ReadAndPeek() {
     ended_ = true;
     return -1;
   }
+  // A Ctrl-Z is rare: looked for once a block, not once a line.
+  const void* z = std::memchr(buffer_.get(), kCtrlZ, len_);
+  ctrl_z_ =
+      z != nullptr ? static_cast<std::size_t>(static_cast<const char*>(z) - buffer_.get()) : len_;
   return static_cast<unsigned char>(buffer_[pos_]);
 }
 
@@ -42,10 +46,8 @@ bool LogReader::Next(LogLine& line) {
     // The line's bytes in this block, taken at once up to its end.
     const char* begin = buffer_.get() + pos_;
     const char* block_end = buffer_.get() + len_;
-    const char* stop = FindCrOrLf(begin, block_end);
-    // A Ctrl-Z is rare: looked for only before the line's end.
-    if (const void* z = std::memchr(begin, kCtrlZ, static_cast<std::size_t>(stop - begin)))
-      stop = static_cast<const char*>(z);
+    // A line ends at its CR or LF, or at a Ctrl-Z before them.
+    const char* stop = FindCrOrLf(begin, buffer_.get() + ctrl_z_);
     const auto n = static_cast<std::size_t>(stop - begin);
     if (n > 0) {
       if (first_) digest = Digest(std::string_view(begin, n), digest);

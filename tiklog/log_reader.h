@@ -49,6 +49,7 @@ class LogReader {
   std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
+  std::size_t ctrl_z_ = 0;    // the buffer's first Ctrl-Z, or `len_`: no line reads past it
   std::uint64_t offset_ = 0;  // byte place of buffer_[pos_]
   bool ended_ = false;
   bool first_ = true;

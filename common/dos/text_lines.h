@@ -66,10 +66,15 @@ std::string_view TextReader::TakePlainLines(const FirstBytes& look_closer,
   // before it) and, when its first byte (its CR or LF when empty) asks for a closer look,
   // `stop_before` lets it through. Only what the buffer holds is taken: reading more would move
   // the lines already taken.
-  while (
-      end < stop_ && EndsPlainly(end) &&
-      !(look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))) {
-    PassLineEnd(end);
+  // The steps over each line end are written out here, not called: they are most of the loop.
+  while (end < stop_) {
+    const bool lf = buffer_[end] == '\n';
+    // CR LF or a lone LF: the LF after a CR must be in the buffer already.
+    if (!lf && !(end + 1 < len_ && buffer_[end + 1] == '\n')) break;
+    if (look_closer[buffer_[pos_]] && stop_before(std::string_view(buffer_ + pos_, end - pos_)))
+      break;
+    pos_ = end + (lf ? 1 : 2);
+    ending_ = lf ? kLf : kCrLf;
     end = static_cast<std::size_t>(FindCrOrLf(buffer_ + pos_, buffer_ + stop_) - buffer_);
   }
   // The line stopped before: its end, when a real one, need not be looked for again.

@@ -149,7 +149,9 @@ void CopyLines(DosFiles& files, FileHandle old_list, FileHandle new_list, ListRe
     if (job.may_change) {
       // Most lines of a big list are not the file's and end as they are written back: they
       // go from the read buffer to the new list as they stand, a block at a time.
-      std::string_view plain = reader.TakePlainLines(job.may_change_first, job.may_change);
+      std::string_view plain = job.take_plain_lines
+                                   ? job.take_plain_lines(reader)
+                                   : reader.TakePlainLines(job.may_change_first, job.may_change);
       if (!plain.empty()) {
         writer.WriteBytes(plain);
         continue;

@@ -86,6 +86,11 @@ struct ListRewrite {
   // With `may_change`: the bytes that begin every line that `may_change` can say yes to (an
   // empty line begins with its CR or LF); other lines are copied without asking it.
   FirstBytes may_change_first = FirstBytes::All();
+  // Optional, with `may_change`: takes from the reader the lines that
+  // `reader.TakePlainLines(may_change_first, may_change)` would take, in one call for many
+  // lines, with the caller's own question built in (no call through a function object for each
+  // line).
+  std::function<std::string_view(TextReader& reader)> take_plain_lines;
   // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
   // null, the rewrite makes its own.
   TextBuffers* buffers = nullptr;
