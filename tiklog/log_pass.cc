@@ -166,14 +166,9 @@ LineOutcome LogPass::CHECKLOGFILELINE(const std::string& log_file_line, bool lin
       console_.WriteLine(kIncrementedLine);
     }
   };
-  const auto may_change = [&](std::string_view line) {
+  job.AskMayChange(FirstBytes::Of(FirstCharactersOf(filename)), [&](std::string_view line) {
     return BelongsToFile(filename, line, settings_.delimiters[0]);
-  };
-  job.may_change = may_change;
-  job.may_change_first = FirstBytes::Of(FirstCharactersOf(filename));
-  job.take_plain_lines = [&](TextReader& reader) {
-    return reader.TakePlainLines(job.may_change_first, may_change);
-  };
+  });
   job.buffers = &list_buffers_;
   if (before_replace)
     job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };
@@ -340,14 +335,9 @@ void LogPass::CountGroup(const std::vector<SliceDownload*>& group, const Slice& 
         ++group[i]->raised;
     }
   };
-  const auto may_change = [&](std::string_view line) {
+  job.AskMayChange(FirstBytes::Of(index.first_bytes()), [&](std::string_view line) {
     return index.MayFind(line) && !index.Candidates(line).empty();
-  };
-  job.may_change = may_change;
-  job.may_change_first = FirstBytes::Of(index.first_bytes());
-  job.take_plain_lines = [&](TextReader& reader) {
-    return reader.TakePlainLines(job.may_change_first, may_change);
-  };
+  });
   job.buffers = &list_buffers_;
   if (before_replace)
     job.before_replace = [&](FileHandle new_list) { before_replace(list_name, new_list); };

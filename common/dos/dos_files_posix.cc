@@ -337,25 +337,12 @@ DosStatus PosixDosFiles::SyncDirectoryOf(const std::string& name) {
   return synced;
 }
 
-const std::string& PosixDosFiles::DirectoryKey(const std::string& dir) {
-  // The directory is known by its device and inode, which one status call gives: resolving its
-  // path instead costs a call for every directory on the way, on every look. Asked once a run,
-  // as the spellings of the directories on the way are.
-  auto [known, added] = directory_keys_.try_emplace(dir, dir);
-  if (added) {
-    // The lookup that found the directory saw it; another look is made only for one it did
-    // not find (a drive root, a directory the sysop typed).
-    if (std::string seen = names_->IdentityOf(dir); !seen.empty())
-      known->second = std::move(seen);
-    else if (struct stat st; ::stat(dir.c_str(), &st) == 0)
-      known->second = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
-  }
-  return known->second;
-}
-
 std::string PosixDosFiles::KeyOf(const Resolved& r) {
   // One key for every name of the entry: its directory with links resolved, and its DOS name.
-  const std::string& dir = DirectoryKey(r.dir);
+  // The directory is known by its device and inode, which one status call gives (resolving its
+  // path instead costs a call for every directory on the way), learnt once a run, as the
+  // spellings of the directories on the way are.
+  const std::string& dir = names_->IdentityOf(r.dir);
   return r.leaf.empty() ? dir : HostPath(dir, UPPER(r.leaf));
 }
 
@@ -394,6 +381,11 @@ bool PosixDosFiles::StatusOf(FileHandle file, struct stat& st) {
   return ::fstat(file, &st) == 0;
 }
 
+void PosixDosFiles::ForgetStatus(FileHandle file) {
+  auto found = open_.find(file);
+  if (found != open_.end()) found->second.status_known = false;
+}
+
 void PosixDosFiles::CopyOwner(FileHandle from, FileHandle to) {
   struct stat st;
   struct stat now;
@@ -404,9 +396,7 @@ void PosixDosFiles::CopyOwner(FileHandle from, FileHandle to) {
   // Where the process may not give the file away, it may still be able to set the group.
   if (::fchown(to, st.st_uid, st.st_gid) != 0)
     (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);
-  // What the new file's status said of its owner is no longer so.
-  auto made = open_.find(to);
-  if (made != open_.end()) made->second.status_known = false;
+  ForgetStatus(to);
 }
 
 void PosixDosFiles::CopyAttributes(FileHandle from, FileHandle to) {
@@ -437,14 +427,12 @@ void PosixDosFiles::CopyMode(FileHandle from, FileHandle to) {
   // come along, as a rewritten list is no program.
   CopyAttributes(from, to);
   (void)::fchmod(to, st.st_mode & 01777);
-  auto made = open_.find(to);
-  if (made != open_.end()) made->second.status_known = false;
+  ForgetStatus(to);
 }
 
 void PosixDosFiles::GiveNewFileMode(FileHandle to) {
   (void)::fchmod(to, 0644);
-  auto made = open_.find(to);
-  if (made != open_.end()) made->second.status_known = false;
+  ForgetStatus(to);
 }
 
 DosResult<FileHandle> PosixDosFiles::LockDirectoryOf(const std::string& name, bool wait) {

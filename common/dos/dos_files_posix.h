@@ -110,12 +110,9 @@ class PosixDosFiles : public DosFiles {
   DosStatus FailedOn(const char* operation, FileHandle file, int code, int err,
                      const char* reason = nullptr);
 
-  // The key of the host directory `dir`: its device and inode, learnt once a run.
-  const std::string& DirectoryKey(const std::string& dir);
   std::string KeyOf(const Resolved& r);
 
-  std::unique_ptr<HostNames> names_;                             // where names lead on the host
-  std::unordered_map<std::string, std::string> directory_keys_;  // host directory -> its key
+  std::unique_ptr<HostNames> names_;  // where names lead on the host
   Diagnostics& diagnostics_;
   struct OpenFile {
     std::string dos_name;
@@ -131,6 +128,8 @@ class PosixDosFiles : public DosFiles {
   };
   // The status of the open `file`: the one kept from its last status call, else asked now.
   bool StatusOf(FileHandle file, struct stat& st);
+  // After a change of the open `file`'s owner or mode: its kept status no longer says so.
+  void ForgetStatus(FileHandle file);
   // For naming the file of a failed read or write, and bounding the reads.
   std::unordered_map<FileHandle, OpenFile> open_;
   std::unordered_set<std::string> temporaries_;  // host paths of this run's temporary files

@@ -169,6 +169,15 @@ std::string HostNames::FindEntry(const std::string& dir, const std::string& part
   return Lstat(HostPath(dir, spelling), st) ? spelling : "";
 }
 
+const std::string& HostNames::IdentityOf(const std::string& dir) {
+  auto [known, added] = identities_.try_emplace(dir, dir);
+  if (added) {
+    if (struct stat st; ::stat(dir.c_str(), &st) == 0)
+      known->second = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino);
+  }
+  return known->second;
+}
+
 Resolved HostNames::Resolve(const std::string& name, Leaf leaf, NameOrigin origin) {
   if (origin == NameOrigin::kBoard && !typed_.empty() && typed_.count(name) > 0)
     origin = NameOrigin::kCommandLine;

@@ -74,12 +74,10 @@ class HostNames {
   // removes the temporaries of `leaf` that killed runs left in `dir`.
   void SweepLeftoversOf(const std::string& dir, const std::string& leaf);
 
-  // "device:inode" of the host directory `dir` as the lookup that found it saw it; empty when
-  // no lookup of this run found it (a drive root, a typed directory).
-  std::string IdentityOf(const std::string& dir) const {
-    auto known = identities_.find(dir);
-    return known == identities_.end() ? std::string() : known->second;
-  }
+  // "device:inode" of the host directory `dir`, learnt once a run: as the lookup that found it
+  // saw it, else (a drive root, a typed directory) from a status call; `dir` itself when that
+  // fails.
+  const std::string& IdentityOf(const std::string& dir);
 
   // How many directory listings this run has read.
   int listings_read() const { return listings_read_; }

@@ -91,6 +91,16 @@ struct ListRewrite {
   // lines, with the caller's own question built in (no call through a function object for each
   // line).
   std::function<std::string_view(TextReader& reader)> take_plain_lines;
+  // Sets `may_change`, `may_change_first` and a `take_plain_lines` with `may_change` built in.
+  // The caller includes common/dos/text_lines.h, where the reader's loop is.
+  template <typename MayChange>
+  void AskMayChange(FirstBytes first, MayChange question) {
+    may_change = question;
+    may_change_first = first;
+    take_plain_lines = [this, question](TextReader& reader) {
+      return reader.TakePlainLines(may_change_first, question);
+    };
+  }
   // The reader's and writer's buffers, lent by a caller that rewrites list after list; when
   // null, the rewrite makes its own.
   TextBuffers* buffers = nullptr;
