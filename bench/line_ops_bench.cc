@@ -240,13 +240,20 @@ void BM_BulletinReading(benchmark::State& state) {
       ++line;
     };
     if (state.range(0) == 2) {
+      // Entries told by where their lines begin, as tiktop tells them.
       ListRunReader runs("<>");
-      auto take = [&](EntryReading& entry, std::size_t index) {
-        if (top.MayTake(entry.count)) top.Offer(entry, 0, line + index);
+      auto take = [&](EntryReading& entry, std::size_t at) {
+        if (top.MayTake(entry.count)) top.Offer(entry, 0, line + at);
       };
       reader.ForEachLineRun(
-          [&](std::string_view run) { line += runs.Read(run, top.LeastTaken(), reading, take); },
-          [&](std::string_view text, std::string_view) { offer(text); });
+          [&](std::string_view run) {
+            runs.Read(run, top.LeastTaken(), reading, take);
+            line += run.size();
+          },
+          [&](std::string_view text, std::string_view) {
+            offer(text);
+            line += text.size();
+          });
     } else if (state.range(0) == 1) {
       reader.ForEachLine([&](std::string_view text, std::string_view) { offer(text); });
     } else {

@@ -10,9 +10,10 @@
 namespace tik {
 namespace {
 
-// An entry as the bulletin takes it: its line's place, name, count and description.
+// An entry as the bulletin takes it: where its line begins in the run, its name, count and
+// description.
 struct Taken {
-  std::size_t line;
+  std::size_t at;
   std::string name;
   Int16 count;
   std::string description;
@@ -21,23 +22,19 @@ struct Taken {
 };
 
 std::ostream& operator<<(std::ostream& out, const Taken& t) {
-  return out << "{line " << t.line << " " << t.name << " " << t.count << " \"" << t.description
+  return out << "{at " << t.at << " " << t.name << " " << t.count << " \"" << t.description
              << "\"}";
 }
 
 // The entries of `run` counted at least `floor` times, read line by line with `ReadListEntry`.
-std::vector<Taken> PlainReading(std::string_view run, std::string_view delimiters, Int16 floor,
-                                std::size_t& lines) {
+std::vector<Taken> PlainReading(std::string_view run, std::string_view delimiters, Int16 floor) {
   std::vector<Taken> taken;
-  lines = 0;
-  while (!run.empty()) {
-    const std::size_t end = run.find_first_of("\r\n");
-    const auto reading = ReadListEntry(run.substr(0, end), delimiters);
+  for (std::size_t at = 0; at < run.size();) {
+    const std::size_t end = run.find_first_of("\r\n", at);
+    const auto reading = ReadListEntry(run.substr(at, end - at), delimiters);
     if (reading && reading->count >= floor)
-      taken.push_back({lines, std::string(reading->name), reading->count, reading->Description()});
-    ++lines;
-    run.remove_prefix(end +
-                      (run[end] == '\r' && end + 1 < run.size() && run[end + 1] == '\n' ? 2 : 1));
+      taken.push_back({at, std::string(reading->name), reading->count, reading->Description()});
+    at = end + (run[end] == '\r' && end + 1 < run.size() && run[end + 1] == '\n' ? 2 : 1);
   }
   return taken;
 }
@@ -58,7 +55,7 @@ bool Available(RunWay way) {
 // The entries counted at least `floor` times that `way` hands over for `run`. The run is
 // followed by bytes that would make fields, which no reading may take.
 std::vector<Taken> RunReading(RunWay way, std::string_view run, std::string_view delimiters,
-                              Int16 floor, std::size_t& lines) {
+                              Int16 floor) {
   std::string held(run);
   held += "<999>:999 <999>:999 <999>:999 <999>:999 <999>:999 <999>:999 <999>:999";
   const std::string_view view(held.data(), run.size());
@@ -69,23 +66,20 @@ std::vector<Taken> RunReading(RunWay way, std::string_view run, std::string_view
       taken.push_back({index, std::string(reading.name), reading.count, reading.Description()});
   };
   ListRunReader reader(delimiters);
-  [[maybe_unused]] run_scan::Marks marks[run_scan::kMarkedPieces];
   [[maybe_unused]] const run_scan::Sieve sieve = run_scan::SieveFor(floor);
   switch (way) {
     case RunWay::kReader:
-      lines = reader.Read(view, floor, entry, each);
+      reader.Read(view, floor, entry, each);
       break;
     case RunWay::kByLine:
-      lines = run_scan::ReadRunByLine(view, delimiters, entry, each);
+      run_scan::ReadRunByLine(view, delimiters, entry, each);
       break;
 #ifdef TIK_LIST_RUN_MARKS
     case RunWay::kSse2:
-      lines =
-          run_scan::ReadRunSifted<run_scan::Sse2Marks>(view, delimiters, sieve, entry, each, marks);
+      run_scan::ReadRunSiftedSse2(view, delimiters, sieve, entry, each);
       break;
     case RunWay::kAvx2:
-      lines =
-          run_scan::ReadRunSifted<run_scan::Avx2Marks>(view, delimiters, sieve, entry, each, marks);
+      run_scan::ReadRunSiftedAvx2(view, delimiters, sieve, entry, each);
       break;
 #endif
     default:
@@ -95,21 +89,19 @@ std::vector<Taken> RunReading(RunWay way, std::string_view run, std::string_view
 }
 
 constexpr RunWay kRunWays[] = {RunWay::kReader, RunWay::kByLine, RunWay::kSse2, RunWay::kAvx2};
-constexpr Int16 kFloors[] = {0, 1, 9, 10, 11, 55, 99, 100, 101, 250, 900, 999};
+constexpr Int16 kFloors[] = {0,   1,   9,   10,  11,  55,  99,  100, 101,
+                             109, 150, 190, 250, 900, 990, 998, 999};
 
 void ExpectSameAsPlainReading(const std::string& run, std::string_view delimiters) {
   for (const Int16 floor : kFloors) {
-    std::size_t want_lines = 0;
-    const std::vector<Taken> want = PlainReading(run, delimiters, floor, want_lines);
+    const std::vector<Taken> want = PlainReading(run, delimiters, floor);
     for (const RunWay way : kRunWays) {
       // The sieves are for counts of 10 or more; fewer are read line by line.
       if (!Available(way) || ((way == RunWay::kSse2 || way == RunWay::kAvx2) && floor < 10))
         continue;
       SCOPED_TRACE(testing::Message() << "way " << static_cast<int>(way) << ", floor " << floor
                                       << ", delimiters " << delimiters);
-      std::size_t lines = 0;
-      EXPECT_EQ(RunReading(way, run, delimiters, floor, lines), want);
-      EXPECT_EQ(lines, want_lines);
+      EXPECT_EQ(RunReading(way, run, delimiters, floor), want);
     }
   }
 }
@@ -148,7 +140,8 @@ TEST(ListRunTest, FieldsAndLineEndsAtEveryPlaceOfAPiece) {
   // A field whose delimiter or digits, or a line end whose CR and LF, fall on each side of a
   // 64-byte boundary, and past the bytes marked in one go.
   const std::string kLines[] = {"F.ZIP <999>x\r\n",  "F.ZIP x :999\r\n", "F.ZIP x :9 9\r\n",
-                                "F.ZIP x < 99>\r\n", "F.ZIP x :  9\n",   "F.ZIP\r"};
+                                "F.ZIP x < 99>\r\n", "F.ZIP x :  9\n",   "F.ZIP\r",
+                                "F.ZIP <195>x\r\n"};
   for (const std::string& line : kLines) {
     for (std::size_t at = 0; at < 140; ++at) {
       SCOPED_TRACE(testing::Message() << "at " << at << ": " << line);
@@ -171,7 +164,9 @@ TEST(ListRunTest, RandomListsReadAsTheLineByLineReading) {
                                  "\r\n",  "\n",
                                  "\r",    "-",
                                  "x y",   std::string(1, '\0'),
-                                 "{100}", "::12:"};
+                                 "{100}", "::12:",
+                                 "<195>", " :189",
+                                 "(909)", " :991"};
   std::mt19937 random(24);
   for (int round = 0; round < 400; ++round) {
     std::string run;

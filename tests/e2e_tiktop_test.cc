@@ -130,6 +130,49 @@ TEST_F(E2eTiktopTest, MistakesInTheDriveTableAreTold) {
   }
 }
 
+// On the host disk the bulletin never takes the place of an area's FILES.BAK, present or not,
+// under any spelling or as a second name of it; a bulletin beside a list, under a name of its
+// own, is written.
+TEST_F(E2eTiktopTest, TheBulletinNeverTakesABackupListsPlace) {
+  struct Row {
+    const char* what;
+    const char* bulletin;  // as given to the program
+    bool backup_there;     // c/FILE/UTIL/FILES.BAK exists
+    const char* link;      // under c/: a second name of FILES.BAK to make, or ""
+    int exit_code;
+  };
+  const Row rows[] = {
+      {"a backup list that is not there", "C:\\FILE\\UTIL\\FILES.BAK", false, "", 5},
+      {"a backup list that is there, in another spelling", "c:\\file\\util\\files.bak", true, "",
+       5},
+      {"a second name of a backup list", "C:\\MAX\\TOPDL.BBS", true, "MAX/TOPDL.BBS", 5},
+      {"a name of its own beside the list", "C:\\FILE\\UTIL\\TOPDL.BBS", true, "", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path board = fs::canonical(root()) / std::to_string(&row - rows);
+    WriteFile(board / "c/MAX/AREAS.CTL", "Area 1\r\n  Download C:\\FILE\\UTIL\\\r\n");
+    WriteFile(board / "c/FILE/UTIL/FILES.BBS", "PKZ204G.EXE  <  7>PKZIP 2.04g\r\n");
+    if (row.backup_there) WriteFile(board / "c/FILE/UTIL/FILES.BAK", "PKZ204G.EXE  <  6>\r\n");
+    if (*row.link != '\0')
+      fs::create_hard_link(board / "c/FILE/UTIL/FILES.BAK", board / "c" / row.link);
+    const Files before = FilesOf(Snapshot(board));
+
+    const ChildResult run = RunChild({kTiktop, "C:\\MAX", row.bulletin},
+                                     Job({"TIK_DRIVE_C=" + (board / "c").string()}, board));
+
+    EXPECT_EQ(run.exit_code, row.exit_code) << run.output << run.errors;
+    Files after = FilesOf(Snapshot(board));
+    if (row.exit_code == 0) {
+      EXPECT_EQ(after.erase("c/FILE/UTIL/TOPDL.BBS"), 1u);
+    } else {
+      EXPECT_NE(run.errors.find("which this run reads; nothing written"), std::string::npos)
+          << run.errors;
+    }
+    EXPECT_TRUE(SameFiles(after, before));
+  }
+}
+
 // A week of nights as the board's nightly job runs them: each night tiklog counts that night's
 // log, then tiktop writes the week's bulletin (TIK_TODAY standing for the night's date). A skipped
 // night and a second run in one night change no count; the history lies beside the bulletin,

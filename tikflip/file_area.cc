@@ -38,7 +38,7 @@ AreaOutcome FINDFILEAREA(const std::string& path, DosFiles& files, Console& cons
   const std::string list_name = path + "FILES.BBS";
   // Converting a list twice would put a field with 0 in front of every live count, and leave
   // the once-converted list as FILES.BAK in place of the original.
-  const std::string key = files.Look(list_name).key;
+  const std::string key = files.KeyOf(list_name);
   if (run.converted.count(key) > 0) {
     diagnostics.Line(list_name + ": converted already in this run; passed over");
     return AreaOutcome::kConvertedBefore;

@@ -16,7 +16,8 @@ struct RankedEntry {
   Int16 count = 0;
   std::string description;
   std::size_t area = 0;  // the area's place in AREAS.CTL, from 0
-  std::size_t line = 0;  // the entry's line in its list, from 0
+  // Where the entry's line stands in its list: a later line has a higher one.
+  std::size_t line = 0;
 };
 
 // The ranking order: the higher count first; of equal counts the name first in the alphabet
@@ -32,8 +33,9 @@ class TopEntries {
  public:
   explicit TopEntries(std::size_t size) : size_(size) {}
 
-  // Considers the entry read at `line` of the list of `area`, unless it has no download or is a
-  // heading (`IsHeadingName`); `reading`'s views need to live only for the call.
+  // Considers the entry read at `line` of the list of `area` (any measure of where its line
+  // stands that grows from line to line), unless it has no download or is a heading
+  // (`IsHeadingName`); `reading`'s views need to live only for the call.
   void Offer(const EntryReading& reading, std::size_t area, std::size_t line);
 
   // Whether an entry counted `count` could be kept at all, as `Offer` decides it first: false

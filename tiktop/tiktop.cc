@@ -124,6 +124,8 @@ class InputsLooked {
   const DiskEntry& Backup(std::size_t area) {
     return Look(areas_[area].path + "FILES.BAK", backups_[area]);
   }
+  // The key of the area's FILES.BAK alone: its directory is looked for, not the file.
+  std::string BackupKey(std::size_t area) { return files_.KeyOf(areas_[area].path + "FILES.BAK"); }
   // The area's FILES.BBS when its turn comes to be read: a directory that could not be found at
   // the start of the run is looked for again, as it may have been made while the areas before
   // it were read.
@@ -190,32 +192,33 @@ bool ReadList(const Area& area, InputsLooked& inputs, std::size_t place, const S
   TextReader reader(files, list.value, kListRead, buffers);
   const std::string directory = HostDirectoryOf(list_name, listed);
   const std::string_view delimiters = settings.delimiters;
-  std::size_t line = 0;  // the lines read before the run or line in hand
+  // Where the run or line in hand begins in the list, as far as the order of the lines goes:
+  // each run moves it on by its size, each line taken alone by its own and one more.
+  std::size_t place_in_list = 0;
   // An entry the history records, or one counted as often as the last one kept, is taken here;
   // most entries of a big board, counted fewer times than the last one kept, are not.
-  const auto take = [&](EntryReading & reading, std::size_t at_line) __attribute__((noinline)) {
+  const auto take = [&](EntryReading & reading, std::size_t at) __attribute__((noinline)) {
     reading.count = counts.Take(reading, directory);
-    if (top.MayTake(reading.count)) top.Offer(reading, place, at_line);
+    if (top.MayTake(reading.count)) top.Offer(reading, place, at);
   };
   const bool recorded = counts.Records();
-  const auto offer = [&](EntryReading& reading, std::size_t index) {
-    if (recorded || top.MayTake(reading.count)) take(reading, line + index);
+  const auto offer = [&](EntryReading& reading, std::size_t in_run) {
+    if (recorded || top.MayTake(reading.count)) take(reading, place_in_list + in_run);
   };
   EntryReading reading;
   ListRunReader runs(delimiters);
   // The lines the buffer holds whole are looked through together: once the entries kept are
-  // counted 10 times or more, a line that cannot hold such a count is only counted, not read.
+  // counted 10 times or more, only the lines that can hold such a count are read.
   reader.ForEachLineRun(
       [&](std::string_view run) {
         // An entry counted fewer times than the last one kept is not taken: its line need not
         // be read. The history records every entry.
-        const std::size_t lines =
-            runs.Read(run, recorded ? Int16{0} : top.LeastTaken(), reading, offer);
-        line += lines;
+        runs.Read(run, recorded ? Int16{0} : top.LeastTaken(), reading, offer);
+        place_in_list += run.size();
       },
       [&](std::string_view text, std::string_view) {
         if (ReadListEntryInto(text, delimiters, reading)) offer(reading, 0);
-        ++line;
+        place_in_list += text.size() + 1;
       });
   CheckIo(owned_list.Close(), kListClose);
   directories_read.insert(directory);
@@ -262,11 +265,22 @@ void RefuseOutputOverInput(const std::string& output, const DiskEntry& written,
   };
   refuse_if_same(settings.area_file, inputs.AreaFile(), "the area file");
   if (other_entry != nullptr) refuse_if_same(other, *other_entry, what_other);
+  // An output that is missing, or that has one name only, is a backup list only under that
+  // list's own name: its key tells, and the backup lists, which nothing else reads, are not
+  // looked for.
+  const bool one_name = written.kind == DiskEntry::kNone || written.links == 1;
   for (std::size_t i = 0; i < areas.size(); ++i) {
     const Area& area = areas[i];
     refuse_if_same(area.path + "FILES.BBS", inputs.List(i), "the list of area " + area.title + ",");
-    refuse_if_same(area.path + "FILES.BAK", inputs.Backup(i),
-                   "the backup list of area " + area.title + ",");
+    const std::string backup = area.path + "FILES.BAK";
+    if (one_name) {
+      DiskEntry named;
+      named.key = inputs.BackupKey(i);
+      if (named.key.empty()) continue;
+      refuse_if_same(backup, named, "the backup list of area " + area.title + ",");
+    } else {
+      refuse_if_same(backup, inputs.Backup(i), "the backup list of area " + area.title + ",");
+    }
   }
 }
 

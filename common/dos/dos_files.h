@@ -41,6 +41,9 @@ struct DiskEntry {
   // names, hard links among them, has one pair.
   unsigned long long device = 0;
   unsigned long long inode = 0;
+  // How many names the entry has, when the disk tells (else 0): with one, no other name leads
+  // to it.
+  unsigned long long links = 0;
   // Entries may be made and removed in its directory.
   bool directory_writable = true;
 };

@@ -347,7 +347,9 @@ std::string PosixDosFiles::KeyOf(const Resolved& r) {
 }
 
 std::string PosixDosFiles::KeyOf(const std::string& name) {
-  Resolved r = names_->Resolve(name);
+  // The key holds the upper-cased name, the same for every spelling a lookup could find: only
+  // the directory is looked for.
+  Resolved r = names_->Resolve(name, HostNames::Leaf::kAsSpelled);
   return r.error != kOk ? std::string() : KeyOf(r);
 }
 
@@ -367,6 +369,7 @@ DiskEntry PosixDosFiles::Look(const std::string& name) {
     entry.read_only = ReadOnly(r.st);
     entry.device = static_cast<unsigned long long>(r.st.st_dev);
     entry.inode = static_cast<unsigned long long>(r.st.st_ino);
+    entry.links = static_cast<unsigned long long>(r.st.st_nlink);
   }
   entry.directory_writable = ::access(r.dir.c_str(), W_OK | X_OK) == 0;
   return entry;
