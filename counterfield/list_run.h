@@ -123,10 +123,10 @@ struct Avx2Keys {
 // The first place at or after `from` and before `size` in `data` where a count the sieve lets
 // through may begin; `size` when there is none. `data` has `kLinePad` readable bytes behind
 // `size`; the two bytes in front of the run are taken as no delimiter.
-template <typename KeysAt>
+template <typename Keys>
 [[gnu::always_inline]] inline std::size_t NextKey(const char* data, std::size_t from,
                                                   std::size_t size, char opening, Sieve sieve,
-                                                  KeysAt keys_at) {
+                                                  Keys keys_at) {
   // The first 64 bytes of the run, from a copy with two line ends in front.
   if (from < 64) {
     char head[2 + 64 + 1];
@@ -148,10 +148,10 @@ template <typename KeysAt>
 // does, and passes over the others: `each` gets every file entry with such a count, and perhaps
 // others. `keys_at` is `Sse2Keys::At` or `Avx2Keys::At`, handed over as a function so that the
 // caller chooses the instructions this is built with.
-template <typename KeysAt, typename Each>
+template <typename Keys, typename Each>
 [[gnu::always_inline]] inline void ReadRunSifted(std::string_view run, std::string_view delimiters,
                                                  Sieve sieve, EntryReading& entry, Each& each,
-                                                 KeysAt keys_at) {
+                                                 Keys keys_at) {
   const char* const data = run.data();
   const std::size_t size = run.size();
   std::size_t from = 0;  // where the next line begins

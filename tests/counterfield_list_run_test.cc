@@ -107,7 +107,7 @@ void ExpectSameAsPlainReading(const std::string& run, std::string_view delimiter
 }
 
 // `text` placed so that its first byte is the `at`th of the run (0 to 63 of its 64-byte piece,
-// or past the first 2048 bytes marked in one go), behind a line of blanks.
+// or far into it), behind a line of blanks.
 std::string At(std::size_t at, const std::string& text) {
   return at == 0 ? text : std::string(at - 1, ' ') + "\n" + text;
 }
@@ -124,7 +124,7 @@ TEST(ListRunTest, ReadsEveryEntryAsTheLineByLineReading) {
       "FOO.ZIP  Text : 12 :995\n",
       // A name alone, blanks alone after a name, control bytes and NULs in names and text.
       std::string(kControlBytes, sizeof kControlBytes - 1),
-      // Lines longer than a piece and than all the pieces marked in one go.
+      // Lines longer than a piece of 64 bytes, and than 32 of them.
       "LONG.ZIP " + std::string(200, 'x') + " :987\r\nLONGER.ZIP " + std::string(3000, 'y') +
           " <999>\r\nLONGEST " + std::string(5000, ':') + "9\n",
       // Empty lines only, and a single line.
@@ -138,7 +138,7 @@ TEST(ListRunTest, ReadsEveryEntryAsTheLineByLineReading) {
 
 TEST(ListRunTest, FieldsAndLineEndsAtEveryPlaceOfAPiece) {
   // A field whose delimiter or digits, or a line end whose CR and LF, fall on each side of a
-  // 64-byte boundary, and past the bytes marked in one go.
+  // 64-byte boundary (the first one ends the piece read from a copy), and far into the run.
   const std::string kLines[] = {"F.ZIP <999>x\r\n",  "F.ZIP x :999\r\n", "F.ZIP x :9 9\r\n",
                                 "F.ZIP x < 99>\r\n", "F.ZIP x :  9\n",   "F.ZIP\r",
                                 "F.ZIP <195>x\r\n"};
