@@ -15,7 +15,7 @@ fi
 
 build=${TIK_FUZZ_BUILD:-build-fuzz}
 seconds=${TIK_FUZZ_SECONDS:-5}
-targets=(text_file log_line counter_field fix_line settings history)
+targets=(text_file log_line counter_field fix_line settings history list_run)
 
 CC=clang CXX=clang++ cmake -G Ninja -S . -B "$build" -DTIK_FUZZ=ON -DBUILD_TESTING=OFF \
   -DTIK_WERROR=ON > /dev/null
