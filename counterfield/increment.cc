@@ -10,9 +10,13 @@ namespace tik {
 
 namespace {
 
-// The field's three places, from the count.
+// The field's three places, from the count (0 to 999): right-justified, blank-filled.
 std::string Places(Int16 count) {
-  return NumberToText(count, 3);
+  std::string places(3, ' ');
+  places[2] = static_cast<char>('0' + count % 10);
+  if (count >= 10) places[1] = static_cast<char>('0' + count / 10 % 10);
+  if (count >= 100) places[0] = static_cast<char>('0' + count / 100);
+  return places;
 }
 
 Int16 Raised(Int16 count) {
@@ -43,18 +47,21 @@ void INCREMENTSTARTOFLINE(std::string& line, std::size_t name_length, std::strin
   // The field is sought after the name, so a name holding the opening character (FOO(1).ZIP
   // with parentheses) does not hide it.
   const StartFormReading reading = FindStartForm(line, name_length, delimiters);
+  if (reading.found) {
+    // The field the counter raises stays where it stands, its delimiters too: only its three
+    // places change, in place (a converted list's every download comes here).
+    line.replace(reading.opening + 1, 3, Places(Raised(reading.count)));
+    return;
+  }
   const std::size_t opening_at =  // 1-based, 0 when there is no opening character
       reading.opening == std::string_view::npos ? 0 : reading.opening + 1;
   // A name ended by a tab gets its first field after a blank in the tab's place; a field that is
   // only raised leaves the line's tabs alone, and so does a logged name that holds the tab itself
   // (the next download of that name must still find the line).
-  if (!reading.found && line.find_first_of(" \t") >= name_length) BlankTabAfterName(line);
+  if (FirstBlankOrTab(line) >= name_length) BlankTabAfterName(line);
   std::size_t insert_at;
-  if (reading.found) {
-    Delete(line, static_cast<long>(opening_at), kFieldSize);
-    insert_at = opening_at;
-  } else if (const std::size_t after_name = SkipAfterName(line);
-             opening_at > 0 && (after_name == 0 || opening_at < after_name)) {
+  if (const std::size_t after_name = SkipAfterName(line);
+      opening_at > 0 && (after_name == 0 || opening_at < after_name)) {
     // An opening character that starts no field stands before the description (a tab after the
     // name, then "(C)1994 ..."): the new field goes in front of it, where the next download
     // looks first, or every download would add another field.

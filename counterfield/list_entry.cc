@@ -34,7 +34,7 @@ bool HoldsStartForm(std::string_view line, std::string_view delimiters) {
 
 void BlankTabAfterName(std::string& line) {
   // A tab in the first place ends no name: such a line keeps it, as it always did.
-  const std::size_t at = line.find_first_of(" \t");
+  const std::size_t at = FirstBlankOrTab(line);
   if (at != std::string::npos && at > 0 && line[at] == '\t') line[at] = ' ';
 }
 

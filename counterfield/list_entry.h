@@ -19,6 +19,14 @@ inline bool IsFileEntry(std::string_view line) {
   return !line.empty() && line[0] != ' ' && line[0] != '-';
 }
 
+// The first blank or tab of `line`, or npos: where the counter takes a name to end (a plain loop:
+// the standard search for either of two bytes asks about each byte of the line in turn).
+inline std::size_t FirstBlankOrTab(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] == ' ' || line[i] == '\t') return i;
+  return std::string_view::npos;
+}
+
 // Whether `c` ends an entry's name: a blank, a tab or any other control character.
 inline bool EndsName(char c) {
   return static_cast<unsigned char>(c) <= 32;
