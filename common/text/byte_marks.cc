@@ -40,32 +40,19 @@ void ClearPast(std::size_t size, std::size_t word, const MarkOut& out) {
   out.seconds[size / 64] &= keep;
 }
 
-std::uint64_t Bits16(__m128i hits) {
-  return static_cast<std::uint16_t>(_mm_movemask_epi8(hits));
-}
-
-// Sixteen bytes a compare: every x86-64 has these.
-void MarkSse2(const char* text, std::size_t size, char first, char second, const MarkOut& out) {
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i one = _mm_set1_epi8(first);
-  const __m128i two = _mm_set1_epi8(second);
+// The marks of `size` bytes from `text`, 64 at a time. `equal(at, byte)` gives the bits of the
+// 64 bytes from `at` that are `byte`, in the vectors of the caller that chose it: it is handed
+// over as a function, so that this is built with that caller's instructions.
+template <typename Equal>
+[[gnu::always_inline]] inline void MarkWith(const char* text, std::size_t size, char first,
+                                            char second, const MarkOut& out, Equal equal) {
   std::uint64_t cr_before = 0;
   std::size_t word = 0;
   for (std::size_t at = 0; at < size; at += 64, ++word) {
-    std::uint64_t crs = 0;
-    std::uint64_t lfs = 0;
-    std::uint64_t firsts = 0;
-    std::uint64_t seconds = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + 16 * part));
-      const int shift = 16 * part;
-      crs |= Bits16(_mm_cmpeq_epi8(bytes, cr)) << shift;
-      lfs |= Bits16(_mm_cmpeq_epi8(bytes, lf)) << shift;
-      firsts |= Bits16(_mm_cmpeq_epi8(bytes, one)) << shift;
-      seconds |= Bits16(_mm_cmpeq_epi8(bytes, two)) << shift;
-    }
+    const std::uint64_t crs = equal(text + at, '\r');
+    const std::uint64_t lfs = equal(text + at, '\n');
+    const std::uint64_t firsts = equal(text + at, first);
+    const std::uint64_t seconds = equal(text + at, second);
     out.ends[word] = LineEndMarks(crs, lfs, cr_before);
     out.firsts[word] = firsts;
     out.seconds[word] = seconds;
@@ -73,30 +60,38 @@ void MarkSse2(const char* text, std::size_t size, char first, char second, const
   ClearPast(size, word, out);
 }
 
-[[gnu::target("avx2")]] std::uint64_t Bits64(__m256i low, __m256i high) {
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
-         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(high))) << 32;
+// Sixteen bytes a compare: every x86-64 has these.
+[[gnu::always_inline]] inline std::uint64_t EqualSse2(const char* at, char byte) {
+  const __m128i wanted = _mm_set1_epi8(byte);
+  std::uint64_t bits = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * part));
+    bits |= static_cast<std::uint64_t>(
+                static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+            << (16 * part);
+  }
+  return bits;
+}
+
+void MarkSse2(const char* text, std::size_t size, char first, char second, const MarkOut& out) {
+  MarkWith(text, size, first, second, out, EqualSse2);
 }
 
 // Thirty-two bytes a compare, where the processor has them.
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t EqualAvx2(const char* at,
+                                                                           char byte) {
+  const __m256i wanted = _mm256_set1_epi8(byte);
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 32));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted))) |
+         static_cast<std::uint64_t>(
+             static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted))))
+             << 32;
+}
+
 [[gnu::target("avx2")]] void MarkAvx2(const char* text, std::size_t size, char first, char second,
                                       const MarkOut& out) {
-  const __m256i cr = _mm256_set1_epi8('\r');
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i one = _mm256_set1_epi8(first);
-  const __m256i two = _mm256_set1_epi8(second);
-  std::uint64_t cr_before = 0;
-  std::size_t word = 0;
-  for (std::size_t at = 0; at < size; at += 64, ++word) {
-    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
-    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at + 32));
-    const std::uint64_t crs = Bits64(_mm256_cmpeq_epi8(low, cr), _mm256_cmpeq_epi8(high, cr));
-    const std::uint64_t lfs = Bits64(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(high, lf));
-    out.ends[word] = LineEndMarks(crs, lfs, cr_before);
-    out.firsts[word] = Bits64(_mm256_cmpeq_epi8(low, one), _mm256_cmpeq_epi8(high, one));
-    out.seconds[word] = Bits64(_mm256_cmpeq_epi8(low, two), _mm256_cmpeq_epi8(high, two));
-  }
-  ClearPast(size, word, out);
+  MarkWith(text, size, first, second, out, EqualAvx2);
 }
 
 #endif
