@@ -13,19 +13,12 @@
 #include "common/dos/text_file.h"
 #include "counterfield/list_run.h"
 #include "fuzz/require.h"
+#include "tests/list_run_taken.h"
 
 namespace tik::fuzzing {
 namespace {
 
 constexpr std::string_view kPairs[] = {"<>", "()", "{}", "::"};
-
-struct Taken {
-  std::size_t at;
-  std::string name;
-  Int16 count;
-  std::string description;
-  bool operator==(const Taken&) const = default;
-};
 
 }  // namespace
 }  // namespace tik::fuzzing
@@ -52,12 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Taken> want;
   std::vector<Taken> got;
   EntryReading entry;
-  auto into = [&floor](std::vector<Taken>& taken) {
-    return [&taken, &floor](EntryReading& reading, std::size_t at) {
-      if (reading.count >= floor)
-        taken.push_back({at, std::string(reading.name), reading.count, reading.Description()});
-    };
-  };
+  auto into = [floor](std::vector<Taken>& taken) { return TakeInto(taken, floor); };
   auto by_line = into(want);
   run_scan::ReadRunByLine(view, delimiters, entry, by_line);
 #ifdef TIK_LIST_RUN_MARKS

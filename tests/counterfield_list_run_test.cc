@@ -6,25 +6,10 @@
 
 #include "counterfield/list_entry.h"
 #include "counterfield/list_run.h"
+#include "tests/list_run_taken.h"
 
 namespace tik {
 namespace {
-
-// An entry as the bulletin takes it: where its line begins in the run, its name, count and
-// description.
-struct Taken {
-  std::size_t at;
-  std::string name;
-  Int16 count;
-  std::string description;
-
-  bool operator==(const Taken&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Taken& t) {
-  return out << "{at " << t.at << " " << t.name << " " << t.count << " \"" << t.description
-             << "\"}";
-}
 
 // The entries of `run` counted at least `floor` times, read line by line with `ReadListEntry`.
 std::vector<Taken> PlainReading(std::string_view run, std::string_view delimiters, Int16 floor) {
@@ -61,10 +46,7 @@ std::vector<Taken> RunReading(RunWay way, std::string_view run, std::string_view
   const std::string_view view(held.data(), run.size());
   std::vector<Taken> taken;
   EntryReading entry;
-  auto each = [&](EntryReading& reading, std::size_t index) {
-    if (reading.count >= floor)
-      taken.push_back({index, std::string(reading.name), reading.count, reading.Description()});
-  };
+  auto each = TakeInto(taken, floor);
   ListRunReader reader(delimiters);
   [[maybe_unused]] const run_scan::Sieve sieve = run_scan::SieveFor(floor);
   switch (way) {
