@@ -124,8 +124,8 @@ class TextReader {
   // the line's size and `kConvertRoom` more; returns the end of what it put), every other line
   // as it stands. `marks` tells where the line holds the two bytes `conversion.Marked()` names
   // (`LineMarks`). `line` is followed by `kLinePad` readable bytes in both calls, and `Write`
-  // follows its own `Changes`. Lines in a row that keep their bytes and their line ends go in
-  // one block copy. Stops in front of a line the buffer does not hold whole with an LF after it
+  // follows its own `Changes`. Each line goes into the writer's queue on its own, in fixed-size
+  // moves. Stops in front of a line the buffer does not hold whole with an LF after it
   // (a line longer than the buffer, one that runs on into the next read, the last one without
   // an LF) and of a line longer than `kMarkWindow`, which the caller takes on its own
   // (`NextLine`), and at the end of the text.

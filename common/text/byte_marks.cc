@@ -40,6 +40,16 @@ void ClearPast(std::size_t size, std::size_t word, const MarkOut& out) {
   out.seconds[size / 64] &= keep;
 }
 
+// The ends among 64 bytes' CRs and LFs (bit `i` for byte `i`): every CR, and each LF but one
+// right after a CR, since that LF belongs to the CR's line end. `cr_before` carries whether the
+// byte in front of the 64 is a CR, and is set for the next 64.
+[[gnu::always_inline]] inline std::uint64_t LineEndMarks(std::uint64_t crs, std::uint64_t lfs,
+                                                         std::uint64_t& cr_before) {
+  const std::uint64_t ends = crs | (lfs & ~(crs << 1 | cr_before));
+  cr_before = crs >> 63;
+  return ends;
+}
+
 // The marks of `size` bytes from `text`, 64 at a time. `equal(at, byte)` gives the bits of the
 // 64 bytes from `at` that are `byte`, in the vectors of the caller that chose it: it is handed
 // over as a function, so that this is built with that caller's instructions.

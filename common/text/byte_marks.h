@@ -67,16 +67,6 @@ inline constexpr std::size_t kMarksFrom = 57;
   }
 }
 
-// The ends among 64 bytes' CRs and LFs (bit `i` for byte `i`): every CR, and each LF but one
-// right after a CR, since that LF belongs to the CR's line end. `cr_before` carries whether the
-// byte in front of the 64 is a CR, and is set for the next 64.
-[[gnu::always_inline]] inline std::uint64_t LineEndMarks(std::uint64_t crs, std::uint64_t lfs,
-                                                         std::uint64_t& cr_before) {
-  const std::uint64_t ends = crs | (lfs & ~(crs << 1 | cr_before));
-  cr_before = crs >> 63;
-  return ends;
-}
-
 // The lowest `n` bits set, `n` at most 64.
 [[gnu::always_inline]] inline std::uint64_t LowBits(std::size_t n) {
   return ((std::uint64_t{1} << (n & 63)) - 1) | (std::uint64_t{0} - std::uint64_t{n >= 64});
