@@ -119,7 +119,7 @@ const std::vector<std::size_t>& NameIndex::Candidates(std::string_view line) {
   // searched for one, as nearly every line's name ends where a name may end and is looked up.
   for (const std::size_t length : name_lengths_) {
     if (length > limit) break;
-    if (length < line.size() && !EndsName(line[length]) && line[length] != opening_) continue;
+    if (!NameMayEndAt(line, length)) continue;
     // A name may end here: the line's first `length` characters are looked up.
     const std::uint64_t hash = NameHash(line.data(), length);
     for (std::size_t slot = Slot(hash); table_[slot] != 0; slot = (slot + 1) & mask_) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "counterfield/list_entry.h"
 #include "tiklog/upper_case.h"
 
 namespace tik::tiklog {
@@ -38,9 +39,7 @@ class NameIndex {
     const std::size_t limit = line.size() < longest_ ? line.size() : longest_;
     for (const std::size_t length : name_lengths_) {
       if (length > limit) break;
-      if (length < line.size() && static_cast<unsigned char>(line[length]) > 32 &&
-          line[length] != opening_)
-        continue;
+      if (!NameMayEndAt(line, length)) continue;
       const std::size_t bit = HeadBit(line.data(), length);
       if ((heads_[bit >> 6] >> (bit & 63)) & 1) return true;
     }
@@ -60,6 +59,11 @@ class NameIndex {
     std::uint32_t count = 0;
   };
   std::size_t Slot(std::uint64_t hash) const { return (hash ^ (hash >> 29)) & mask_; }
+  // Whether a name of `length` characters may end there in `line`: at its end, a blank or
+  // control character, or the opening delimiter.
+  bool NameMayEndAt(std::string_view line, std::size_t length) const {
+    return length >= line.size() || EndsName(line[length]) || line[length] == opening_;
+  }
   // The filter bit of a name of `size` characters at `at`, from its first eight (or fewer) in
   // upper case.
   static std::size_t HeadBit(const char* at, std::size_t size) {
